@@ -1,0 +1,318 @@
+#include <algorithm>
+
+#include "fw/headless.hpp"
+
+namespace fw::headless {
+namespace {
+
+constexpr std::int32_t monitor_width = 1920;
+constexpr std::int32_t monitor_height = 1080;
+
+class Window final : public NativeWindow {
+ public:
+  Window(Backend& backend, std::string label) : backend_(backend), label_(std::move(label)) {}
+
+  Result<void> focus() override { return backend_.focus(label_); }
+  [[nodiscard]] WindowGeometry geometry() const override {
+    const auto* state = backend_.window(label_);
+    return state ? state->geometry : WindowGeometry{};
+  }
+  void set_geometry(const WindowGeometry& geometry) override { backend_.set_geometry(label_, geometry); }
+  void reply(std::uint64_t page, std::string_view id, bool ok, std::string_view payload) override {
+    backend_.record_reply(label_, Reply{page, std::string(id), ok, std::string(payload)});
+  }
+  void close() override {
+    std::string label = label_;
+    Backend* backend = &backend_;
+    backend_.post([backend, label] { backend->close_window(label); });
+  }
+
+ private:
+  Backend& backend_;
+  std::string label_;
+};
+
+class Tray final : public NativeTray {
+ public:
+  explicit Tray(TrayState& state) : state_(state) {}
+  ~Tray() override { state_.alive = false; }
+
+ private:
+  TrayState& state_;
+};
+
+class Dialogs final : public DialogService {
+ public:
+  explicit Dialogs(Backend& backend) : backend_(backend) {}
+  void show_message(const MessageDialogSpec& spec, std::function<void(bool)> done) override {
+    backend_.open_message_dialog(spec, std::move(done));
+  }
+  void show_file(const FileDialogSpec& spec,
+                 std::function<void(std::optional<std::vector<std::string>>)> done) override {
+    backend_.open_file_dialog(spec, std::move(done));
+  }
+
+ private:
+  Backend& backend_;
+};
+
+}  // namespace
+
+Backend::Backend() : dialog_service_(std::make_unique<Dialogs>(*this)) {}
+Backend::~Backend() = default;
+
+void Backend::set_page_scripts(PageScripts scripts) { scripts_ = std::move(scripts); }
+
+Result<std::unique_ptr<NativeWindow>> Backend::create_window(const WindowConfig& config) {
+  if (window_failure_) {
+    Error error = std::move(*window_failure_);
+    window_failure_.reset();
+    return std::unexpected(error);
+  }
+  auto state = std::make_unique<WindowState>();
+  state->config = config;
+  state->serial = next_serial_++;
+  state->url = config.url;
+  state->hidden = !config.visible;
+  auto& g = state->geometry;
+  g.width = static_cast<std::uint32_t>(config.width);
+  g.height = static_cast<std::uint32_t>(config.height);
+  if (config.x && config.y) {
+    g.x = static_cast<std::int32_t>(*config.x);
+    g.y = static_cast<std::int32_t>(*config.y);
+  } else if (config.center) {
+    g.x = (monitor_width - static_cast<std::int32_t>(g.width)) / 2;
+    g.y = (monitor_height - static_cast<std::int32_t>(g.height)) / 2;
+  } else {
+    // The system places it: cascade from the top left.
+    g.x = g.y = 40 + 30 * static_cast<std::int32_t>(state->serial % 10);
+  }
+  g.visible = config.visible;
+  g.decorated = config.decorations;
+  g.maximized = config.maximized;
+  g.fullscreen = config.fullscreen;
+  windows_[config.label] = std::move(state);
+  if (config.visible && config.focus) bring_to_front(config.label);
+  return std::make_unique<Window>(*this, config.label);
+}
+
+Result<std::unique_ptr<NativeTray>> Backend::create_tray(const TrayConfig& config) {
+  if (tray_failure_) {
+    Error error = std::move(*tray_failure_);
+    tray_failure_.reset();
+    return std::unexpected(error);
+  }
+  trays_.push_back(std::make_unique<TrayState>(TrayState{config, true}));
+  return std::make_unique<Tray>(*trays_.back());
+}
+
+DialogService& Backend::dialogs() { return *dialog_service_; }
+
+void Backend::start(RuntimeEvents& events) {
+  if (started_) return;
+  started_ = true;
+  events_ = &events;
+  events.on_ready();
+}
+
+int Backend::run(RuntimeEvents& events) {
+  start(events);
+  while (!ended()) {
+    if (auto task = next_task()) {
+      (*task)();
+    } else if (!script_.empty()) {
+      auto action = std::move(script_.front());
+      script_.pop_front();
+      action();
+    } else {
+      exit_code_ = stalled_exit_code;
+    }
+  }
+  return *exit_code_;
+}
+
+bool Backend::drain() {
+  while (!ended()) {
+    auto task = next_task();
+    if (!task) break;
+    (*task)();
+  }
+  return !ended();
+}
+
+void Backend::script(std::function<void()> action) { script_.push_back(std::move(action)); }
+
+std::optional<std::function<void()>> Backend::next_task() {
+  std::lock_guard guard(queue_lock_);
+  if (queue_.empty()) return std::nullopt;
+  auto task = std::move(queue_.front());
+  queue_.pop_front();
+  return task;
+}
+
+Result<void> Backend::request_exit(int code) {
+  if (exit_failure_) return std::unexpected(*exit_failure_);
+  if (!exit_code_) exit_code_ = code;
+  return {};
+}
+
+void Backend::post(std::function<void()> task) {
+  std::lock_guard guard(queue_lock_);
+  queue_.push_back(std::move(task));
+}
+
+// --- what the backend holds ---
+
+const WindowState* Backend::window(std::string_view label) const {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+std::vector<std::string> Backend::open_windows() const {
+  std::vector<const WindowState*> open;
+  for (const auto& [label, state] : windows_) open.push_back(state.get());
+  std::ranges::sort(open, {}, &WindowState::serial);
+  std::vector<std::string> labels;
+  for (const auto* state : open) labels.push_back(state->config.label);
+  return labels;
+}
+
+std::string Backend::front_window() const {
+  for (auto it = focus_order_.rbegin(); it != focus_order_.rend(); ++it) {
+    if (it->empty()) return "";  // another application is in front
+    const auto* state = window(*it);
+    if (state && !state->minimized && !state->hidden) return *it;
+  }
+  return "";
+}
+
+std::vector<const TrayState*> Backend::trays() const {
+  std::vector<const TrayState*> live;
+  for (const auto& tray : trays_)
+    if (tray->alive) live.push_back(tray.get());
+  return live;
+}
+
+// --- window operations ---
+
+void Backend::bring_to_front(const std::string& label) {
+  std::erase(focus_order_, label);
+  focus_order_.push_back(label);
+}
+
+Result<void> Backend::focus(const std::string& label) {
+  if (focus_failure_) return std::unexpected(*focus_failure_);
+  auto* state = mutable_window(label);
+  if (!state) return fail(ErrorKind::Runtime, "window `" + label + "` not found");
+  if (state->minimized || state->hidden) return {};  // a focus request neither restores nor shows
+  bring_to_front(label);
+  return {};
+}
+
+void Backend::set_geometry(const std::string& label, const WindowGeometry& geometry) {
+  if (auto* state = mutable_window(label)) {
+    state->geometry = geometry;
+    state->hidden = !geometry.visible;
+    state->minimized = geometry.minimized;
+  }
+}
+
+void Backend::record_reply(const std::string& label, Reply reply) {
+  auto* state = mutable_window(label);
+  if (!state || reply.page != state->page) return;  // the page that asked is gone
+  state->replies.push_back(std::move(reply));
+}
+
+WindowState* Backend::mutable_window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+// --- the user ---
+
+void Backend::close_window(const std::string& label) {
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return;
+  WindowGeometry last = it->second->geometry;
+  last.minimized = it->second->minimized;
+  windows_.erase(it);
+  std::erase(focus_order_, label);
+  if (events_) events_->on_window_destroyed(label, last);
+}
+
+void Backend::minimize(const std::string& label) {
+  if (auto* state = mutable_window(label)) state->minimized = true;
+}
+
+void Backend::hide(const std::string& label) {
+  if (auto* state = mutable_window(label)) {
+    state->hidden = true;
+    state->geometry.visible = false;
+  }
+}
+
+void Backend::cover_all() { focus_order_.emplace_back(); }
+
+void Backend::click_menu_item(const std::string& item_id) {
+  for (const auto& tray : trays_) {
+    if (!tray->alive) continue;
+    bool holds = std::ranges::any_of(tray->config.menu, [&](const MenuItemSpec& item) { return item.id == item_id; });
+    if (holds) {
+      if (events_) events_->on_menu_event(tray->config.id, item_id);
+      return;
+    }
+  }
+}
+
+void Backend::open_message_dialog(const MessageDialogSpec& spec, std::function<void(bool)> done) {
+  dialogs_shown_.push_back(DialogRecord{spec, std::nullopt});
+  pending_dialogs_.push_back(PendingDialog{std::move(done), nullptr});
+}
+
+void Backend::open_file_dialog(const FileDialogSpec& spec,
+                               std::function<void(std::optional<std::vector<std::string>>)> done) {
+  dialogs_shown_.push_back(DialogRecord{std::nullopt, spec});
+  pending_dialogs_.push_back(PendingDialog{nullptr, std::move(done)});
+}
+
+bool Backend::answer_dialog(bool ok, std::optional<std::vector<std::string>> paths) {
+  if (pending_dialogs_.empty()) return false;
+  PendingDialog dialog = std::move(pending_dialogs_.front());
+  pending_dialogs_.pop_front();
+  if (dialog.message_done) dialog.message_done(ok);
+  if (dialog.file_done) dialog.file_done(ok ? std::move(paths) : std::nullopt);
+  return true;
+}
+
+// --- the page ---
+
+void Backend::call(const std::string& label, std::string request_json, std::optional<std::string> key,
+                   std::optional<std::uint64_t> page) {
+  const auto* state = window(label);
+  if (!state || !events_) return;
+  IpcMessage message;
+  message.window = label;
+  message.webview = label;
+  message.key = key ? *key : scripts_.call_key;
+  message.page = page ? *page : state->page;
+  message.request = std::move(request_json);
+  message.committed_page = state->page;
+  message.committed_url = state->url;
+  events_->on_ipc(message);
+}
+
+void Backend::navigate(const std::string& label, std::string url) {
+  if (auto* state = mutable_window(label)) {
+    ++state->page;
+    state->url = std::move(url);
+  }
+}
+
+const std::vector<Reply>& Backend::replies(const std::string& label) const {
+  const auto* state = window(label);
+  return state ? state->replies : no_replies_;
+}
+
+Backend& from(fw::Backend& backend) { return dynamic_cast<Backend&>(backend); }
+
+}  // namespace fw::headless

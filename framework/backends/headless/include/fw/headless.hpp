@@ -1,0 +1,153 @@
+#pragma once
+// The headless backend: windows, web views, tray icons, dialogs and the event loop held in memory.
+// Deterministic and driven by tests: a test acts as the user (close, minimise, hide or cover a
+// window, click a tray menu item, answer a dialog), as a page (send a call, navigate), steps or
+// drains the loop, and reads what every window shows.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fw/runtime.hpp"
+
+namespace fw::headless {
+
+struct Reply {
+  std::uint64_t page;
+  std::string id;
+  bool ok;
+  std::string payload;  // JSON text
+};
+
+struct WindowState {
+  WindowConfig config;
+  std::uint64_t serial = 0;  // creation order
+  std::string url;           // what the web view shows now
+  std::uint64_t page = 1;    // generation of the committed page
+  WindowGeometry geometry;
+  bool minimized = false;
+  bool hidden = false;
+  bool open = true;
+  std::vector<Reply> replies;
+};
+
+struct TrayState {
+  TrayConfig config;
+  bool alive = true;
+};
+
+struct DialogRecord {
+  std::optional<MessageDialogSpec> message;
+  std::optional<FileDialogSpec> file;
+};
+
+class Backend final : public fw::Backend {
+ public:
+  Backend();
+  ~Backend() override;
+
+  // fw::Backend
+  [[nodiscard]] std::string_view name() const override { return "headless"; }
+  void set_page_scripts(PageScripts scripts) override;
+  Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config) override;
+  Result<std::unique_ptr<NativeTray>> create_tray(const TrayConfig& config) override;
+  DialogService& dialogs() override;
+  int run(RuntimeEvents& events) override;
+  Result<void> request_exit(int code) override;
+  void post(std::function<void()> task) override;
+
+  // --- driving the loop ---
+  // Reports on_ready (once), without entering a blocking loop.
+  void start(RuntimeEvents& events);
+  // Runs queued tasks until none is left (or the loop ended). Returns false once it has ended.
+  bool drain();
+  [[nodiscard]] bool ended() const { return exit_code_.has_value(); }
+  [[nodiscard]] std::optional<int> exit_code() const { return exit_code_; }
+  // Actions that run() performs, one each time the loop is idle; when none is left and nothing is
+  // queued, run() ends with stalled_exit_code so that a test can never hang.
+  void script(std::function<void()> action);
+
+  // --- what the backend holds ---
+  [[nodiscard]] const PageScripts& page_scripts() const { return scripts_; }
+  [[nodiscard]] const WindowState* window(std::string_view label) const;  // open windows only
+  [[nodiscard]] std::vector<std::string> open_windows() const;             // creation order
+  [[nodiscard]] std::size_t windows_created() const { return next_serial_; }
+  // The window in front (the last one focused or created, not minimised or hidden), or "".
+  [[nodiscard]] std::string front_window() const;
+  [[nodiscard]] std::vector<const TrayState*> trays() const;
+  [[nodiscard]] const std::vector<DialogRecord>& dialogs_shown() const { return dialogs_shown_; }
+
+  // --- the user ---
+  void close_window(const std::string& label);
+  void minimize(const std::string& label);
+  void hide(const std::string& label);
+  // Another application's window comes to the front.
+  void cover_all();
+  void click_menu_item(const std::string& item_id);  // on the first live tray holding the item
+  // Answers the oldest open dialog: message dialogs with `ok`, file dialogs with `paths`.
+  bool answer_dialog(bool ok, std::optional<std::vector<std::string>> paths = std::nullopt);
+  [[nodiscard]] std::size_t open_dialogs() const { return pending_dialogs_.size(); }
+
+  // --- the page ---
+  // Sends a call from the page committed in `window` with this run's call key (or `key`).
+  void call(const std::string& window, std::string request_json, std::optional<std::string> key = {},
+            std::optional<std::uint64_t> page = {});
+  // Commits a new page in the window's web view (a navigation finished).
+  void navigate(const std::string& window, std::string url);
+  [[nodiscard]] const std::vector<Reply>& replies(const std::string& window) const;
+
+  // --- failures on demand ---
+  void fail_next_window(Error error) { window_failure_ = std::move(error); }
+  void fail_next_tray(Error error) { tray_failure_ = std::move(error); }
+  void fail_exit_requests(Error error) { exit_failure_ = std::move(error); }
+  void fail_focus_requests(Error error) { focus_failure_ = std::move(error); }
+
+  // The exit code of a run() that ran out of tasks and scripted actions.
+  static constexpr int stalled_exit_code = 125;
+
+  // Used by the backend's own window and dialog objects.
+  Result<void> focus(const std::string& label);
+  void set_geometry(const std::string& label, const WindowGeometry& geometry);
+  void record_reply(const std::string& label, Reply reply);
+  void open_message_dialog(const MessageDialogSpec& spec, std::function<void(bool)> done);
+  void open_file_dialog(const FileDialogSpec& spec,
+                        std::function<void(std::optional<std::vector<std::string>>)> done);
+
+ private:
+  std::optional<std::function<void()>> next_task();
+  WindowState* mutable_window(std::string_view label);
+  void bring_to_front(const std::string& label);
+
+  PageScripts scripts_;
+  RuntimeEvents* events_ = nullptr;
+  bool started_ = false;
+  std::optional<int> exit_code_;
+  std::uint64_t next_serial_ = 0;
+  std::map<std::string, std::unique_ptr<WindowState>, std::less<>> windows_;
+  std::vector<std::unique_ptr<TrayState>> trays_;
+  std::vector<std::string> focus_order_;  // back to front
+  bool covered_ = false;
+  std::vector<DialogRecord> dialogs_shown_;
+  struct PendingDialog {
+    std::function<void(bool)> message_done;
+    std::function<void(std::optional<std::vector<std::string>>)> file_done;
+  };
+  std::deque<PendingDialog> pending_dialogs_;
+  std::unique_ptr<DialogService> dialog_service_;
+  std::deque<std::function<void()>> script_;
+  std::mutex queue_lock_;
+  std::deque<std::function<void()>> queue_;
+  std::optional<Error> window_failure_, tray_failure_, exit_failure_, focus_failure_;
+  std::vector<Reply> no_replies_;
+};
+
+// The headless backend of the running application (for tests that start the shell through
+// Builder::with_defaults()).
+Backend& from(fw::Backend& backend);
+
+}  // namespace fw::headless

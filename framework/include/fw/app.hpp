@@ -1,0 +1,110 @@
+#pragma once
+// The application: a Builder collects plugins and callbacks, takes the generated AppContext and
+// builds an App; App::run runs the event loop on the calling (UI) thread until an exit request or
+// until the last window has closed.
+//
+//   fw::Builder builder = fw::Builder::with_defaults();
+//   builder.plugin(std::make_unique<MyPlugin>()).invoke_handler(&dispatch).setup(&setup);
+//   auto app = std::move(builder).build(std::move(context));
+//   if (!app) { ... app.error().display() ... }
+//   auto code = app->run();   // the exit code, or the setup failure
+//
+// An AppHandle is what callbacks and plugins get: windows by label, the exit request, the context.
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fw/context.hpp"
+#include "fw/error.hpp"
+#include "fw/invoke.hpp"
+#include "fw/plugin.hpp"
+#include "fw/runtime.hpp"
+#include "fw/window.hpp"
+
+namespace fw {
+
+struct AppState;
+
+class AppHandle {
+ public:
+  explicit AppHandle(AppState* state) : state_(state) {}
+
+  // The window with exactly this label, or nothing.
+  [[nodiscard]] std::optional<Window> get_window(std::string_view label) const;
+  [[nodiscard]] std::vector<std::string> window_labels() const;
+
+  // Requests the event loop to end with `code`. When the request cannot be delivered, writes the
+  // Error record "failed to exit: {}", runs the exit clean-up and ends the process with code 0.
+  void exit(int code) const;
+
+  [[nodiscard]] const AppContext& context() const;
+  // The global scope of a module (such as "fs"), asked of the access authority under its lock.
+  [[nodiscard]] std::optional<ScopeRecord> global_scope(std::string_view module) const;
+  [[nodiscard]] DialogService& dialogs() const;
+  [[nodiscard]] Backend& backend() const;
+
+  [[nodiscard]] AppState* state() const { return state_; }
+
+ private:
+  AppState* state_;
+};
+
+// The setup step, run once when the application is ready; it captures nothing.
+using SetupHandler = Result<void> (*)(AppHandle& app);
+
+class App;
+
+class Builder {
+ public:
+  explicit Builder(std::unique_ptr<Backend> backend);
+  // The backend of this build (GTK in the executable, headless in unit tests).
+  static Builder with_defaults();
+
+  Builder(Builder&&) noexcept;
+  Builder& operator=(Builder&&) noexcept;
+  ~Builder();
+
+  Builder& plugin(std::unique_ptr<Plugin> plugin);
+  Builder& invoke_handler(InvokeHandler handler);
+  Builder& setup(SetupHandler handler);
+
+  // Takes over the context and initialises the plugins in registration order.
+  Result<App> build(AppContext context) &&;
+
+  [[nodiscard]] const std::vector<std::unique_ptr<Plugin>>& plugins() const { return plugins_; }
+  [[nodiscard]] InvokeHandler invoke_handler() const { return invoke_handler_; }
+  [[nodiscard]] SetupHandler setup_handler() const { return setup_; }
+  [[nodiscard]] Backend& backend() const { return *backend_; }
+
+ private:
+  std::unique_ptr<Backend> backend_;
+  std::vector<std::unique_ptr<Plugin>> plugins_;
+  InvokeHandler invoke_handler_ = nullptr;
+  SetupHandler setup_ = nullptr;
+};
+
+class App {
+ public:
+  explicit App(std::unique_ptr<AppState> state);
+  App(App&&) noexcept;
+  App& operator=(App&&) noexcept;
+  ~App();
+
+  // Runs the event loop. Returns the exit code, or the error that stopped start-up when the
+  // application became ready ("Failed to setup app: ...").
+  Result<int> run();
+
+  [[nodiscard]] AppHandle handle() const;
+  // For backends that tests drive step by step (the headless one): the framework's event sink.
+  [[nodiscard]] RuntimeEvents& events() const;
+  [[nodiscard]] Backend& backend() const;
+  // Set once start-up has failed at the ready step.
+  [[nodiscard]] const std::optional<Error>& startup_error() const;
+
+ private:
+  std::unique_ptr<AppState> state_;
+};
+
+}  // namespace fw

@@ -1,0 +1,182 @@
+#pragma once
+// The seam between the framework and a windowing backend (headless, or GTK + WebKitGTK).
+//
+// The framework owns the application's state and decides everything; a backend only makes native
+// windows with one web view each, tray icons and dialogs, runs the event loop, and reports what
+// happens back through RuntimeEvents. Every RuntimeEvents call, and every call into a backend object
+// except Backend::post, happens on the UI thread.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fw/error.hpp"
+#include "fw/icon.hpp"
+
+namespace fw {
+
+// A window's outer position and inner size as the window-state records keep them.
+struct WindowGeometry {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  bool maximized = false;
+  bool visible = true;
+  bool decorated = true;
+  bool fullscreen = false;
+  bool minimized = false;
+  bool operator==(const WindowGeometry&) const = default;
+};
+
+struct WindowConfig {
+  std::string label;
+  std::string url;  // the page the web view loads
+  std::string title;
+  double width = 800;  // inner size, logical pixels
+  double height = 600;
+  std::optional<double> min_width, min_height, max_width, max_height;
+  std::optional<double> x, y;  // outer position; unset: the system places the window
+  bool center = false;         // centred on the primary monitor (when no position is set)
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool decorations = true;
+  bool visible = true;
+  bool focus = true;
+  bool maximized = false;
+  bool fullscreen = false;
+  bool always_on_top = false;
+  bool skip_taskbar = false;
+  std::optional<IconImage> icon;
+};
+
+// One page call as the backend's bridge delivers it.
+struct IpcMessage {
+  std::string window;          // label of the calling window
+  std::string webview;         // label of the calling web view
+  std::string key;             // the call key the bridge attached
+  std::uint64_t page = 0;      // the page generation the bridge attached
+  std::string request;         // JSON text {"cmd", "id", "args" | "bytes"}
+  // What the backend recorded when the web view's current page was committed:
+  std::uint64_t committed_page = 0;
+  std::string committed_url;
+};
+
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+  // Brings a visible, not minimised window to the front; leaves a minimised or hidden one as it is.
+  // Fails only when the request cannot be delivered.
+  virtual Result<void> focus() = 0;
+  [[nodiscard]] virtual WindowGeometry geometry() const = 0;
+  virtual void set_geometry(const WindowGeometry& geometry) = 0;
+  // Hands a call's answer to the page, if `page` is still the committed one; otherwise drops it.
+  virtual void reply(std::uint64_t page, std::string_view id, bool ok, std::string_view payload_json) = 0;
+  // Closes the window as if the user had (the backend then reports on_window_destroyed).
+  virtual void close() = 0;
+};
+
+struct MenuItemSpec {
+  std::string id;
+  std::string label;
+  bool enabled = true;
+  std::optional<std::string> accelerator;
+};
+
+struct TrayConfig {
+  std::string id;  // assigned by the framework
+  std::optional<IconImage> icon;
+  std::optional<std::string> tooltip;
+  std::optional<std::string> title;
+  std::vector<MenuItemSpec> menu;
+  bool menu_on_left_click = true;
+};
+
+class NativeTray {
+ public:
+  virtual ~NativeTray() = default;
+};
+
+struct MessageDialogSpec {
+  enum class Kind { Info, Warning, Error };
+  enum class Buttons { Ok, OkCancel, YesNo };
+  std::string title;
+  std::string message;
+  Kind kind = Kind::Info;
+  Buttons buttons = Buttons::Ok;
+  std::optional<std::string> ok_label;
+  std::optional<std::string> cancel_label;
+  std::optional<std::string> parent_window;  // label
+};
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+struct FileDialogSpec {
+  enum class Mode { Open, Save };
+  Mode mode = Mode::Open;
+  std::optional<std::string> title;
+  std::optional<std::string> default_path;
+  std::vector<FileFilter> filters;
+  bool multiple = false;
+  bool directory = false;
+  std::optional<std::string> parent_window;
+};
+
+// Native dialogs. Showing one never blocks the event loop: `done` runs on the UI thread when the
+// user closes the dialog.
+class DialogService {
+ public:
+  virtual ~DialogService() = default;
+  // done(true) for OK / Yes, done(false) for Cancel / No / closed.
+  virtual void show_message(const MessageDialogSpec& spec, std::function<void(bool)> done) = 0;
+  // done(paths) with the chosen paths, or done(nullopt) when cancelled.
+  virtual void show_file(const FileDialogSpec& spec,
+                         std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
+};
+
+// What the framework hears from a backend, on the UI thread.
+class RuntimeEvents {
+ public:
+  virtual ~RuntimeEvents() = default;
+  virtual void on_ready() = 0;
+  // The window is gone (closed by the user or by close()); `last` is its geometry before it went.
+  virtual void on_window_destroyed(const std::string& label, const WindowGeometry& last) = 0;
+  virtual void on_ipc(const IpcMessage& message) = 0;
+  virtual void on_menu_event(const std::string& tray_id, const std::string& item_id) = 0;
+};
+
+// The scripts every page gets at document start, in order, and the call key the bridge attaches.
+struct PageScripts {
+  std::vector<std::string_view> scripts;
+  std::string call_key;
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  [[nodiscard]] virtual std::string_view name() const = 0;
+  // Called once, before the first window.
+  virtual void set_page_scripts(PageScripts scripts) = 0;
+  virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config) = 0;
+  virtual Result<std::unique_ptr<NativeTray>> create_tray(const TrayConfig& config) = 0;
+  virtual DialogService& dialogs() = 0;
+  // Runs the event loop: reports on_ready once, then events, until request_exit. Returns the code.
+  virtual int run(RuntimeEvents& events) = 0;
+  // Asks the running loop to end with `code`; fails when the request cannot be delivered.
+  virtual Result<void> request_exit(int code) = 0;
+  // Queues `task` to run on the UI thread; callable from any thread.
+  virtual void post(std::function<void()> task) = 0;
+};
+
+// The backend that Builder::with_defaults() uses; each backend library defines it.
+std::unique_ptr<Backend> make_default_backend();
+
+}  // namespace fw

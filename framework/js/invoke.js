@@ -1,0 +1,191 @@
+// Page-world end of the command bridge. A call leaves as a "__brenvo_ipc_request" event on
+// window; the isolated-world bridge posts it to the native side and answers with a
+// "__brenvo_ipc_reply" event. Only JSON text crosses between the worlds.
+//
+// Every builtin used after start-up is taken here, before the page's own scripts run, so a page
+// that later replaces one of them cannot redirect or read the calls of another script.
+(() => {
+  "use strict";
+  if (Object.prototype.hasOwnProperty.call(window, "__BRENVO_INTERNALS__")) return;
+
+  const win = window;
+  const apply = Reflect.apply;
+  const getter = (proto, name) => Object.getOwnPropertyDescriptor(proto, name).get;
+  const dispatchEvent = EventTarget.prototype.dispatchEvent;
+  const addEventListener = EventTarget.prototype.addEventListener;
+  const CustomEventCtor = CustomEvent;
+  const eventDetail = getter(CustomEvent.prototype, "detail");
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const MapCtor = Map;
+  const mapGet = Map.prototype.get;
+  const mapSet = Map.prototype.set;
+  const mapDelete = Map.prototype.delete;
+  const PromiseCtor = Promise;
+  const StringCtor = String;
+  const cryptoObject = win.crypto;
+  const getRandomValues = Crypto.prototype.getRandomValues;
+  const Uint8ArrayCtor = Uint8Array;
+  const typedArrayProto = Object.getPrototypeOf(Uint8Array.prototype);
+  const typedArrayTag = getter(typedArrayProto, Symbol.toStringTag);
+  const typedArrayBuffer = getter(typedArrayProto, "buffer");
+  const typedArrayOffset = getter(typedArrayProto, "byteOffset");
+  const typedArrayLength = getter(typedArrayProto, "byteLength");
+  const subarray = typedArrayProto.subarray;
+  const dataViewBuffer = getter(DataView.prototype, "buffer");
+  const dataViewOffset = getter(DataView.prototype, "byteOffset");
+  const dataViewLength = getter(DataView.prototype, "byteLength");
+  const arrayBufferLength = getter(ArrayBuffer.prototype, "byteLength");
+  const fromCharCode = String.fromCharCode;
+  const btoa = win.btoa;
+
+  const HEX = [];
+  for (let i = 0; i < 256; i++) HEX[i] = (i + 0x100).toString(16).slice(1);
+
+  const pending = new MapCtor();
+  const callbacks = new MapCtor();
+  let nextCallbackId = 1;
+
+  function freshId() {
+    const bytes = new Uint8ArrayCtor(16);
+    apply(getRandomValues, cryptoObject, [bytes]);
+    let id = "";
+    for (let i = 0; i < 16; i++) id += HEX[bytes[i]];
+    return id;
+  }
+
+  function errorText(error) {
+    if (typeof error === "string") return error;
+    if (error !== null && typeof error === "object" && typeof error.message === "string") {
+      return error.message;
+    }
+    return StringCtor(error);
+  }
+
+  // The bytes of an ArrayBuffer, a typed array or a DataView; undefined for anything else.
+  function rawBytes(value) {
+    if (value === null || typeof value !== "object") return undefined;
+    if (apply(typedArrayTag, value, []) !== undefined) {
+      return new Uint8ArrayCtor(apply(typedArrayBuffer, value, []), apply(typedArrayOffset, value, []),
+                                apply(typedArrayLength, value, []));
+    }
+    try {
+      return new Uint8ArrayCtor(apply(dataViewBuffer, value, []), apply(dataViewOffset, value, []),
+                                apply(dataViewLength, value, []));
+    } catch {}
+    try {
+      apply(arrayBufferLength, value, []);
+      return new Uint8ArrayCtor(value);
+    } catch {}
+    return undefined;
+  }
+
+  function base64(bytes) {
+    const CHUNK = 0x8000;
+    let binary = "";
+    for (let i = 0; i < bytes.length; i += CHUNK) {
+      binary += apply(fromCharCode, null, apply(subarray, bytes, [i, i + CHUNK]));
+    }
+    return apply(btoa, win, [binary]);
+  }
+
+  function detailText(event) {
+    try {
+      const detail = apply(eventDetail, event, []);
+      return typeof detail === "string" ? detail : undefined;
+    } catch {
+      return undefined;
+    }
+  }
+
+  function parseMessage(event) {
+    const text = detailText(event);
+    if (text === undefined) return undefined;
+    try {
+      const message = parse(text);
+      return message !== null && typeof message === "object" ? message : undefined;
+    } catch {
+      return undefined;
+    }
+  }
+
+  function invoke(cmd, args = {}, options) {
+    // `options` is accepted for callers' convenience; the wire carries no per-call options.
+    void options;
+    return new PromiseCtor((resolve, reject) => {
+      if (typeof cmd !== "string" || cmd === "") {
+        reject("invalid command name");
+        return;
+      }
+      const id = freshId();
+      let text;
+      try {
+        const bytes = rawBytes(args);
+        // The id goes first, so that native code can still answer a request too large to read.
+        text = stringify(bytes === undefined ? { id, cmd, args } : { id, cmd, bytes: base64(bytes) });
+      } catch (error) {
+        reject(errorText(error));
+        return;
+      }
+      apply(mapSet, pending, [id, [resolve, reject]]);
+      apply(dispatchEvent, win, [new CustomEventCtor("__brenvo_ipc_request", { detail: text })]);
+    });
+  }
+
+  apply(addEventListener, win, ["__brenvo_ipc_reply", (event) => {
+    const reply = parseMessage(event);
+    if (reply === undefined || typeof reply.id !== "string") return;
+    const entry = apply(mapGet, pending, [reply.id]);
+    if (entry === undefined) return;
+    apply(mapDelete, pending, [reply.id]);
+    const [resolve, reject] = entry;
+    let payload;
+    try {
+      payload = typeof reply.payload === "string" ? parse(reply.payload) : undefined;
+    } catch {
+      payload = undefined;
+    }
+    if (reply.ok === true) {
+      if (typeof reply.payload === "string" && payload !== undefined) resolve(payload);
+      else reject("malformed reply");
+    } else {
+      reject(typeof payload === "string" ? payload : payload === undefined ? "malformed reply" : stringify(payload));
+    }
+  }]);
+
+  // Callbacks let the native side call into the page later (event listeners, child output):
+  // a command carries the number, and a "__brenvo_ipc_callback" event with the JSON text
+  // {"id": number, "payload": JSON text} runs the function.
+  function callback(fn, once = false) {
+    if (typeof fn !== "function") throw new TypeError("callback must be a function");
+    const id = nextCallbackId++;
+    apply(mapSet, callbacks, [id, [fn, once === true]]);
+    return id;
+  }
+
+  function unregisterCallback(id) {
+    apply(mapDelete, callbacks, [id]);
+  }
+
+  apply(addEventListener, win, ["__brenvo_ipc_callback", (event) => {
+    const message = parseMessage(event);
+    if (message === undefined || typeof message.payload !== "string") return;
+    const entry = apply(mapGet, callbacks, [message.id]);
+    if (entry === undefined) return;
+    let payload;
+    try {
+      payload = parse(message.payload);
+    } catch {
+      return;
+    }
+    if (entry[1]) apply(mapDelete, callbacks, [message.id]);
+    entry[0](payload);
+  }]);
+
+  Object.defineProperty(win, "__BRENVO_INTERNALS__", {
+    value: Object.freeze({ invoke, callback, unregisterCallback }),
+    writable: false,
+    enumerable: false,
+    configurable: false,
+  });
+})();

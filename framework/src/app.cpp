@@ -1,0 +1,198 @@
+#include "fw/app.hpp"
+
+#include <cstdlib>
+
+#include "app_state.hpp"
+#include "fw/log.hpp"
+
+namespace fw {
+
+namespace scripts {
+extern const std::string_view invoke;  // the internal page-side invoke function
+}
+
+// --- AppState ---------------------------------------------------------------------------------
+
+AppState::AppState(std::unique_ptr<Backend> backend_, AppContext context_)
+    : backend(std::move(backend_)),
+      context(std::move(context_)),
+      key(CallKey::generate()),
+      alive(std::make_shared<AppState*>(this)) {
+  origins.app_origins = context.settings.security.appOrigins;
+}
+
+AppState::~AppState() {
+  *alive = nullptr;
+  // Windows and trays go before the backend that made them.
+  windows.clear();
+  trays.clear();
+}
+
+void AppState::on_ready() {
+  auto app = handle();
+  for (const auto& descriptor : context.settings.windows) {
+    if (!descriptor.create) continue;
+    auto window = WindowBuilder(app, descriptor).build();
+    if (!window) {
+      startup_error = Error{ErrorKind::Setup, "Failed to setup app: " + window.error().display()};
+      request_exit(101);
+      return;
+    }
+  }
+  if (context.assets) context.assets->setup();
+  if (setup) {
+    if (auto done = setup(app); !done) {
+      startup_error = Error{ErrorKind::Setup, "Failed to setup app: error encountered during setup hook: " +
+                                                  done.error().display()};
+      request_exit(101);
+    }
+  }
+}
+
+NativeWindow* AppState::find_window(std::string_view label) {
+  auto it = windows.find(label);
+  return it == windows.end() ? nullptr : it->second.get();
+}
+
+Result<Window> AppState::create_window(WindowConfig config) {
+  if (!is_valid_window_label(config.label))
+    return fail(ErrorKind::Runtime, std::string(window_label_rule_text));
+  if (windows.contains(config.label))
+    return fail(ErrorKind::WindowLabel, "a window with label `" + config.label + "` already exists");
+  if (!config.icon && context.windowIcon) config.icon = context.windowIcon;
+  auto native = backend->create_window(config);
+  if (!native) return std::unexpected(native.error());
+  windows.emplace(config.label, std::move(*native));
+  window_order.push_back(config.label);
+  Window window(this, config.label);
+  auto app = handle();
+  for (auto& plugin : plugins) plugin->on_window_created(app, window);
+  return window;
+}
+
+void AppState::on_window_destroyed(const std::string& label, const WindowGeometry& last) {
+  auto it = windows.find(label);
+  if (it == windows.end()) return;
+  windows.erase(it);
+  std::erase(window_order, label);
+  auto app = handle();
+  for (auto& plugin : plugins) plugin->on_window_destroyed(app, label, last);
+  if (windows.empty() && !exiting) request_exit(0);
+}
+
+void AppState::run_exit_hooks() {
+  if (startup_error) return;  // a start that failed leaves no state behind
+  auto app = handle();
+  for (auto& plugin : plugins) plugin->on_exit(app);
+}
+
+void AppState::request_exit(int code) {
+  if (exiting) return;
+  exiting = true;
+  if (auto delivered = backend->request_exit(code); !delivered) {
+    log::write(log::Level::Error, log::framework_target, "failed to exit: " + delivered.error().display());
+    run_exit_hooks();
+    std::exit(0);
+  }
+  run_exit_hooks();
+}
+
+void AppState::on_menu_event(const std::string& tray_id, const std::string& item_id) {
+  for (auto& tray : trays) {
+    if (tray.id != tray_id || !tray.handler) continue;
+    auto app = handle();
+    tray.handler(app, MenuEvent{item_id});
+    return;
+  }
+}
+
+// --- Builder ----------------------------------------------------------------------------------
+
+Builder::Builder(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
+Builder Builder::with_defaults() { return Builder(make_default_backend()); }
+Builder::Builder(Builder&&) noexcept = default;
+Builder& Builder::operator=(Builder&&) noexcept = default;
+Builder::~Builder() = default;
+
+Builder& Builder::plugin(std::unique_ptr<Plugin> plugin) {
+  plugins_.push_back(std::move(plugin));
+  return *this;
+}
+Builder& Builder::invoke_handler(InvokeHandler handler) {
+  invoke_handler_ = handler;
+  return *this;
+}
+Builder& Builder::setup(SetupHandler handler) {
+  setup_ = handler;
+  return *this;
+}
+
+Result<App> Builder::build(AppContext context) && {
+  if (!backend_) return fail(ErrorKind::Runtime, "no windowing backend");
+  auto state = std::make_unique<AppState>(std::move(backend_), std::move(context));
+  state->plugins = std::move(plugins_);
+  state->invoke_handler = invoke_handler_;
+  state->setup = setup_;
+
+  // Every page gets the internal invoke function first, then the page API, then the plugins'
+  // scripts in registration order.
+  PageScripts page;
+  page.scripts.push_back(scripts::invoke);
+  if (state->context.settings.globalApiInjection && state->context.globalApiScripts)
+    for (auto script : *state->context.globalApiScripts) page.scripts.push_back(script);
+  for (const auto& plugin : state->plugins)
+    if (auto script = plugin->page_script()) page.scripts.push_back(*script);
+  page.call_key = state->key.hex();
+  state->backend->set_page_scripts(std::move(page));
+
+  auto app = state->handle();
+  for (auto& plugin : state->plugins) {
+    const Json* settings = state->context.settings.pluginSettings.find(plugin->name());
+    static const Json null_settings;
+    if (auto ok = plugin->initialize(app, settings ? *settings : null_settings); !ok)
+      return fail(ErrorKind::Other, "failed to initialize plugin `" + std::string(plugin->name()) +
+                                        "`: " + ok.error().display());
+  }
+  return App(std::move(state));
+}
+
+// --- App ----------------------------------------------------------------------------------------
+
+App::App(std::unique_ptr<AppState> state) : state_(std::move(state)) {}
+App::App(App&&) noexcept = default;
+App& App::operator=(App&&) noexcept = default;
+App::~App() = default;
+
+Result<int> App::run() {
+  int code = state_->backend->run(*state_);
+  if (state_->startup_error) return std::unexpected(*state_->startup_error);
+  return code;
+}
+
+AppHandle App::handle() const { return state_->handle(); }
+RuntimeEvents& App::events() const { return *state_; }
+Backend& App::backend() const { return *state_->backend; }
+const std::optional<Error>& App::startup_error() const { return state_->startup_error; }
+
+// --- AppHandle ----------------------------------------------------------------------------------
+
+std::optional<Window> AppHandle::get_window(std::string_view label) const {
+  if (!state_->find_window(label)) return std::nullopt;
+  return Window(state_, std::string(label));
+}
+
+std::vector<std::string> AppHandle::window_labels() const { return state_->window_order; }
+
+void AppHandle::exit(int code) const { state_->request_exit(code); }
+
+const AppContext& AppHandle::context() const { return state_->context; }
+
+std::optional<ScopeRecord> AppHandle::global_scope(std::string_view module) const {
+  std::lock_guard guard(state_->authority_lock);
+  return state_->context.authority.global_scope(module);
+}
+
+DialogService& AppHandle::dialogs() const { return state_->backend->dialogs(); }
+Backend& AppHandle::backend() const { return *state_->backend; }
+
+}  // namespace fw

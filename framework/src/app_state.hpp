@@ -1,0 +1,72 @@
+#pragma once
+// The application's state behind App, AppHandle and Window: the registries of windows and trays,
+// the plugins, the callbacks, and the road of a page call. Framework-internal.
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fw/app.hpp"
+#include "fw/call_key.hpp"
+#include "fw/origin.hpp"
+#include "fw/tray.hpp"
+
+namespace fw {
+
+// Where the answer of one call goes. Shared by an Invoke and its moved-to copies; `alive` tells
+// whether the application still exists.
+struct InvokeReplyTarget {
+  std::weak_ptr<AppState*> app;
+  std::string window;
+  std::uint64_t page = 0;
+  std::string id;
+};
+
+struct AppState final : RuntimeEvents {
+  AppState(std::unique_ptr<Backend> backend, AppContext context);
+  ~AppState() override;
+
+  // RuntimeEvents
+  void on_ready() override;
+  void on_window_destroyed(const std::string& label, const WindowGeometry& last) override;
+  void on_ipc(const IpcMessage& message) override;
+  void on_menu_event(const std::string& tray_id, const std::string& item_id) override;
+
+  Result<Window> create_window(WindowConfig config);
+  NativeWindow* find_window(std::string_view label);
+  void request_exit(int code);
+  void deliver(const InvokeReplyTarget& target, bool ok, const std::string& payload);
+  AppHandle handle() { return AppHandle(this); }
+
+  struct TrayEntry {
+    std::string id;
+    std::unique_ptr<NativeTray> native;
+    Menu menu;
+    MenuEventHandler handler = nullptr;
+  };
+
+  std::unique_ptr<Backend> backend;
+  AppContext context;
+  std::vector<std::unique_ptr<Plugin>> plugins;
+  InvokeHandler invoke_handler = nullptr;
+  SetupHandler setup = nullptr;
+  CallKey key;
+  OriginPolicy origins;
+  mutable std::mutex authority_lock;  // the framework's lock around the access authority
+
+  std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows;
+  std::vector<std::string> window_order;  // creation order of the open windows
+  std::vector<TrayEntry> trays;
+  std::uint64_t trays_made = 0;
+  std::optional<Error> startup_error;
+  bool exiting = false;
+  std::shared_ptr<AppState*> alive;
+
+ private:
+  void route(const IpcMessage& message);
+  void run_exit_hooks();
+};
+
+}  // namespace fw

@@ -1,0 +1,140 @@
+#include "fw/window.hpp"
+
+#include <glib.h>
+
+#include "app_state.hpp"
+
+namespace fw {
+
+bool is_valid_window_label(std::string_view label) {
+  if (!g_utf8_validate(label.data(), static_cast<gssize>(label.size()), nullptr)) return false;
+  const char* p = label.data();
+  const char* end = p + label.size();
+  while (p < end) {
+    gunichar c = g_utf8_get_char(p);
+    p = g_utf8_next_char(p);
+    if (c == '-' || c == '/' || c == ':' || c == '_') continue;
+    switch (g_unichar_type(c)) {
+      case G_UNICODE_LOWERCASE_LETTER:
+      case G_UNICODE_UPPERCASE_LETTER:
+      case G_UNICODE_TITLECASE_LETTER:
+      case G_UNICODE_MODIFIER_LETTER:
+      case G_UNICODE_OTHER_LETTER:
+      case G_UNICODE_DECIMAL_NUMBER:
+      case G_UNICODE_LETTER_NUMBER:
+      case G_UNICODE_OTHER_NUMBER:
+        continue;
+      default:
+        return false;
+    }
+  }
+  return true;
+}
+
+namespace {
+Result<NativeWindow*> native_of(AppState* state, const std::string& label) {
+  if (auto* native = state->find_window(label)) return native;
+  return fail(ErrorKind::Runtime, "window `" + label + "` not found");
+}
+}  // namespace
+
+Result<void> Window::set_focus() const {
+  auto native = native_of(state_, label_);
+  if (!native) return std::unexpected(native.error());
+  return (*native)->focus();
+}
+
+Result<WindowGeometry> Window::geometry() const {
+  auto native = native_of(state_, label_);
+  if (!native) return std::unexpected(native.error());
+  return (*native)->geometry();
+}
+
+Result<void> Window::set_geometry(const WindowGeometry& geometry) const {
+  auto native = native_of(state_, label_);
+  if (!native) return std::unexpected(native.error());
+  (*native)->set_geometry(geometry);
+  return {};
+}
+
+Result<void> Window::close() const {
+  auto native = native_of(state_, label_);
+  if (!native) return std::unexpected(native.error());
+  (*native)->close();
+  return {};
+}
+
+// --- WindowBuilder ------------------------------------------------------------------------------
+
+WindowBuilder::WindowBuilder(const AppHandle& app, std::string label, WebviewUrl url)
+    : state_(app.state()), label_(std::move(label)), url_(std::move(url)) {}
+
+WindowBuilder::WindowBuilder(const AppHandle& app, const WindowDescriptor& d)
+    : state_(app.state()), label_(d.label), url_(d.url) {
+  config_.title = d.title;
+  config_.width = d.width;
+  config_.height = d.height;
+  config_.min_width = d.minWidth;
+  config_.min_height = d.minHeight;
+  config_.max_width = d.maxWidth;
+  config_.max_height = d.maxHeight;
+  config_.x = d.x;
+  config_.y = d.y;
+  config_.center = d.center;
+  config_.resizable = d.resizable;
+  config_.maximizable = d.maximizable;
+  config_.minimizable = d.minimizable;
+  config_.closable = d.closable;
+  config_.decorations = d.decorations;
+  config_.visible = d.visible;
+  config_.focus = d.focus;
+  config_.maximized = d.maximized;
+  config_.fullscreen = d.fullscreen;
+  config_.always_on_top = d.alwaysOnTop;
+  config_.skip_taskbar = d.skipTaskbar;
+}
+
+WindowBuilder& WindowBuilder::title(std::string title) {
+  config_.title = std::move(title);
+  return *this;
+}
+WindowBuilder& WindowBuilder::inner_size(double width, double height) {
+  config_.width = width;
+  config_.height = height;
+  return *this;
+}
+WindowBuilder& WindowBuilder::min_inner_size(double width, double height) {
+  config_.min_width = width;
+  config_.min_height = height;
+  return *this;
+}
+WindowBuilder& WindowBuilder::position(double x, double y) {
+  config_.x = x;
+  config_.y = y;
+  return *this;
+}
+WindowBuilder& WindowBuilder::center() {
+  config_.center = true;
+  return *this;
+}
+WindowBuilder& WindowBuilder::resizable(bool resizable) {
+  config_.resizable = resizable;
+  return *this;
+}
+WindowBuilder& WindowBuilder::visible(bool visible) {
+  config_.visible = visible;
+  return *this;
+}
+
+Result<Window> WindowBuilder::build() {
+  config_.label = label_;
+  if (url_.kind == WebviewUrl::Kind::External && url_.url) {
+    config_.url = url_.url->str();
+  } else {
+    // Pages of the asset table are served through the framework's own local origin.
+    config_.url = "fw://localhost/" + url_.path;
+  }
+  return state_->create_window(config_);
+}
+
+}  // namespace fw
