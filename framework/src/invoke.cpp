@@ -121,6 +121,13 @@ void Invoke::resolve(Json value) {
   if (auto alive = target_->app.lock(); alive && *alive) (*alive)->deliver(*target_, true, value.dump(-1, ' ', false, Json::error_handler_t::replace));
 }
 
+void Invoke::resolve_json_text(std::string json_text) {
+  if (answered_) return;
+  answered_ = true;
+  if (!target_) return;
+  if (auto alive = target_->app.lock(); alive && *alive) (*alive)->deliver(*target_, true, json_text);
+}
+
 void Invoke::reject(std::string error) {
   if (answered_) return;
   answered_ = true;

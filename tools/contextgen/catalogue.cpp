@@ -34,22 +34,22 @@ struct ModuleReader {
   std::string key;
   fw::PermissionManifest manifest;
 
-  std::string where() const { return "module " + quoted(key); }
+  std::string where() const { return "module " + tick(key); }
 
   Result<void> add_entry(fw::PermissionEntry entry) {
     std::string id = entry.identifier;
     if (manifest.permissions.insert(id, std::move(entry)))
-      return refuse(in.file, "permission " + quoted(id) + " of " + quoted(key) + " inserted twice");
+      return refuse(in.file, "permission " + tick(id) + " of " + tick(key) + " inserted twice");
     return {};
   }
   Result<void> add_group(fw::PermissionGroup group) {
     std::string id = group.identifier;
     if (id == "default")
-      return refuse(in.file, "group " + quoted(id) + " of " + quoted(key) + " is the default group");
+      return refuse(in.file, "group " + tick(id) + " of " + tick(key) + " is the default group");
     if (std::set<std::string>(group.members.begin(), group.members.end()).size() != group.members.size())
-      return refuse(in.file, "group " + quoted(id) + " of " + quoted(key) + " lists a member twice");
+      return refuse(in.file, "group " + tick(id) + " of " + tick(key) + " lists a member twice");
     if (manifest.groups.insert(id, std::move(group)))
-      return refuse(in.file, "group " + quoted(id) + " of " + quoted(key) + " inserted twice");
+      return refuse(in.file, "group " + tick(id) + " of " + tick(key) + " inserted twice");
     return {};
   }
 
@@ -73,7 +73,7 @@ struct ModuleReader {
       if (!it->is_object()) return refuse(in.file, where() + ": `allowAlso` is not an object");
       for (const auto& [command, extra] : it->items()) {
         if (!known.contains(command))
-          return refuse(in.file, where() + ": `allowAlso` names an unknown command " + quoted(command));
+          return refuse(in.file, where() + ": `allowAlso` names an unknown command " + tick(command));
         auto list = get_texts(in, *it, command, "`allowAlso`");
         if (!list) return std::unexpected(list.error());
         also[command] = std::move(*list);
@@ -95,9 +95,9 @@ struct ModuleReader {
           return ok;
         auto id = get_text(in, e, "identifier", "an entry");
         if (!id) return std::unexpected(id.error());
-        auto allow = get_texts(in, e, "commandsAllow", "entry " + quoted(*id));
+        auto allow = get_texts(in, e, "commandsAllow", "entry " + tick(*id));
         if (!allow) return std::unexpected(allow.error());
-        auto deny = get_texts(in, e, "commandsDeny", "entry " + quoted(*id));
+        auto deny = get_texts(in, e, "commandsDeny", "entry " + tick(*id));
         if (!deny) return std::unexpected(deny.error());
         if (auto ok = add_entry({*id, std::move(*allow), std::move(*deny), std::nullopt, std::nullopt}); !ok)
           return ok;
@@ -110,7 +110,7 @@ struct ModuleReader {
       for (const auto& d : *it) {
         auto dir = get_text(in, d, "key", "a base directory");
         if (!dir) return std::unexpected(dir.error());
-        auto vars = get_texts(in, d, "variables", "base directory " + quoted(*dir));
+        auto vars = get_texts(in, d, "variables", "base directory " + tick(*dir));
         if (!vars) return std::unexpected(vars.error());
         if (vars->empty()) vars->push_back("$" + upper(*dir));
         dirs.emplace_back(*dir, std::move(*vars));
@@ -121,7 +121,7 @@ struct ModuleReader {
       for (const auto& rule : *it) {
         auto id = get_text(in, rule, "identifier", "a scope rule");
         if (!id) return std::unexpected(id.error());
-        auto patterns = get_texts(in, rule, "patterns", "scope rule " + quoted(*id));
+        auto patterns = get_texts(in, rule, "patterns", "scope rule " + tick(*id));
         if (!patterns) return std::unexpected(patterns.error());
         for (const auto& [dir, vars] : dirs) {
           std::vector<fw::ScopeEntry> scope;
@@ -137,7 +137,7 @@ struct ModuleReader {
       for (const auto& rule : *it) {
         auto id = get_text(in, rule, "identifier", "a group rule");
         if (!id) return std::unexpected(id.error());
-        auto members = get_texts(in, rule, "members", "group rule " + quoted(*id));
+        auto members = get_texts(in, rule, "members", "group rule " + tick(*id));
         if (!members) return std::unexpected(members.error());
         for (const auto& [dir, vars] : dirs) {
           fw::PermissionGroup group{replace_all(*id, "{dir}", dir), "", {}};
@@ -150,7 +150,7 @@ struct ModuleReader {
       for (const auto& g : *it) {
         auto id = get_text(in, g, "identifier", "a group");
         if (!id) return std::unexpected(id.error());
-        auto members = get_texts(in, g, "members", "group " + quoted(*id));
+        auto members = get_texts(in, g, "members", "group " + tick(*id));
         if (!members) return std::unexpected(members.error());
         std::string description = g.value("description", "");
         if (auto ok = add_group({*id, std::move(description), std::move(*members)}); !ok) return ok;
@@ -160,7 +160,7 @@ struct ModuleReader {
       auto members = get_texts(in, doc, "default", where());
       if (!members) return std::unexpected(members.error());
       if (std::set<std::string>(members->begin(), members->end()).size() != members->size())
-        return refuse(in.file, "the default group of " + quoted(key) + " lists a member twice");
+        return refuse(in.file, "the default group of " + tick(key) + " lists a member twice");
       manifest.defaultGroup = fw::PermissionGroup{"default", "", std::move(*members)};
     }
     return {};
@@ -181,8 +181,8 @@ Result<void> check_members(const fw::ManifestMap& map, const std::map<std::strin
           found = manifest.permissions.contains(member) || manifest.groups.contains(member);
         }
         if (!found)
-          return refuse(file_of.at(key), "unknown permission " + quoted(member) + " in group " +
-                                             quoted(group.identifier) + " of " + quoted(key));
+          return refuse(file_of.at(key), "unknown permission " + tick(member) + " in group " +
+                                             tick(group.identifier) + " of " + tick(key));
       }
       return {};
     };
@@ -209,11 +209,11 @@ Result<fw::ManifestMap> build_catalogues(const std::vector<Input>& files) {
     if (!key) return std::unexpected(key.error());
     const bool valid_key = !key->empty() && key->find('|') == std::string::npos &&
                            (key->find(':') == std::string::npos || key->starts_with("core:"));
-    if (!valid_key) return refuse(in.file, "invalid module key " + quoted(*key));
+    if (!valid_key) return refuse(in.file, "invalid module key " + tick(*key));
     ModuleReader reader{in, *key, {}};
     if (auto ok = reader.read(); !ok) return std::unexpected(ok.error());
     if (map.insert(*key, std::move(reader.manifest)))
-      return refuse(in.file, "module " + quoted(*key) + " inserted twice");
+      return refuse(in.file, "module " + tick(*key) + " inserted twice");
     file_of[*key] = in.file;
   }
   if (auto ok = check_members(map, file_of); !ok) return std::unexpected(ok.error());

@@ -51,7 +51,7 @@ class Resolver {
         id == "default" ? (manifest.defaultGroup ? &*manifest.defaultGroup : nullptr) : manifest.groups.find(id);
     if (!group) return unknown(ref);
     const std::string name = module + ":" + id;
-    if (!visiting.insert(name).second) return refuse(in_.file, "permission " + quoted(name) + " contains itself");
+    if (!visiting.insert(name).second) return refuse(in_.file, "permission " + tick(name) + " contains itself");
     for (const auto& m : group->members) {
       Result<void> ok = m.find(':') != std::string::npos ? reference(m, out, visiting)
                                                           : member(module, manifest, m, module + ":" + m, out, visiting);
@@ -62,7 +62,7 @@ class Resolver {
   }
 
   std::unexpected<fw::Error> unknown(const std::string& ref) const {
-    return refuse(in_.file, "unknown permission " + quoted(ref));
+    return refuse(in_.file, "unknown permission " + tick(ref));
   }
 
   const Input& in_;
@@ -74,7 +74,7 @@ Result<std::vector<fw::GlobPattern>> compile_patterns(const Input& in, const std
   std::vector<fw::GlobPattern> out;
   for (const auto& t : texts) {
     auto p = fw::GlobPattern::compile(t);
-    if (!p) return refuse(in.file, "invalid " + std::string(what) + " pattern " + quoted(t) + ": " + p.error().message);
+    if (!p) return refuse(in.file, "invalid " + std::string(what) + " pattern " + tick(t) + ": " + p.error().message);
     out.push_back(std::move(*p));
   }
   return out;
@@ -85,9 +85,9 @@ Result<std::vector<fw::ScopeEntry>> inline_scope(const Input& in, const fw::Json
   std::vector<fw::ScopeEntry> out;
   auto it = ref.find(key);
   if (it == ref.end()) return out;
-  if (!it->is_array()) return refuse(in.file, "the scope " + quoted(key) + " of " + quoted(id) + " is not a list");
+  if (!it->is_array()) return refuse(in.file, "the scope " + tick(key) + " of " + tick(id) + " is not a list");
   for (const auto& v : *it) {
-    if (!v.is_object()) return refuse(in.file, "a scope value of " + quoted(id) + " is not an object: " + quoted(v.dump()));
+    if (!v.is_object()) return refuse(in.file, "a scope value of " + tick(id) + " is not an object: " + tick(v.dump()));
     out.push_back(v);
   }
   return out;
@@ -107,21 +107,21 @@ Result<fw::GrantTable> resolve_grants(const std::vector<Input>& capabilities, co
       return std::unexpected(ok.error());
     auto id = get_text(in, cap, "identifier", "the capability");
     if (!id) return std::unexpected(id.error());
-    if (!identifiers.insert(*id).second) return refuse(in.file, "capability " + quoted(*id) + " inserted twice");
+    if (!identifiers.insert(*id).second) return refuse(in.file, "capability " + tick(*id) + " inserted twice");
 
-    auto window_texts = get_texts(in, cap, "windows", "capability " + quoted(*id));
+    auto window_texts = get_texts(in, cap, "windows", "capability " + tick(*id));
     if (!window_texts) return std::unexpected(window_texts.error());
-    auto webview_texts = get_texts(in, cap, "webviews", "capability " + quoted(*id));
+    auto webview_texts = get_texts(in, cap, "webviews", "capability " + tick(*id));
     if (!webview_texts) return std::unexpected(webview_texts.error());
     auto windows = compile_patterns(in, *window_texts, "window");
     if (!windows) return std::unexpected(windows.error());
     auto webviews = compile_patterns(in, *webview_texts, "web-view");
     if (!webviews) return std::unexpected(webviews.error());
-    auto remotes = get_texts(in, cap, "remote", "capability " + quoted(*id));
+    auto remotes = get_texts(in, cap, "remote", "capability " + tick(*id));
     if (!remotes) return std::unexpected(remotes.error());
     const auto local_it = cap.find("local");
     if (local_it != cap.end() && !local_it->is_boolean())
-      return refuse(in.file, "capability " + quoted(*id) + ": `local` is not true or false");
+      return refuse(in.file, "capability " + tick(*id) + ": `local` is not true or false");
     const bool local = local_it == cap.end() || local_it->get<bool>();
 
     // The origin kinds that each grant of this capability is made for.
@@ -131,7 +131,7 @@ Result<fw::GrantTable> resolve_grants(const std::vector<Input>& capabilities, co
 
     auto refs = cap.find("permissions");
     if (refs == cap.end() || !refs->is_array())
-      return refuse(in.file, "capability " + quoted(*id) + " has no list `permissions`");
+      return refuse(in.file, "capability " + tick(*id) + " has no list `permissions`");
     for (const auto& ref : *refs) {
       std::string name;
       if (ref.is_string()) {
@@ -141,7 +141,7 @@ Result<fw::GrantTable> resolve_grants(const std::vector<Input>& capabilities, co
           return std::unexpected(ok.error());
         name = ref["identifier"].get<std::string>();
       } else {
-        return refuse(in.file, "invalid permission reference " + quoted(ref.dump()));
+        return refuse(in.file, "invalid permission reference " + tick(ref.dump()));
       }
       Resolved resolved;
       std::set<std::string> visiting;

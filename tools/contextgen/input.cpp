@@ -10,7 +10,7 @@ std::unexpected<fw::Error> refuse(const std::string& file, std::string_view what
   return fw::fail(fw::ErrorKind::Other, file + ": " + std::string(what));
 }
 
-std::string quoted(std::string_view value) { return "`" + std::string(value) + "`"; }
+std::string tick(std::string_view value) { return "`" + std::string(value) + "`"; }
 
 Result<Input> load_json(const std::filesystem::path& path) {
   Input in{path.string(), {}};
@@ -45,8 +45,8 @@ Result<std::vector<Input>> load_folder(const std::filesystem::path& folder) {
 
 Result<std::string> get_text(const Input& in, const Json& obj, std::string_view key, std::string_view where) {
   auto it = obj.find(key);
-  if (it == obj.end()) return refuse(in.file, std::string(where) + " has no " + quoted(key));
-  if (!it->is_string()) return refuse(in.file, std::string(where) + ": " + quoted(key) + " is not a text");
+  if (it == obj.end()) return refuse(in.file, std::string(where) + " has no " + tick(key));
+  if (!it->is_string()) return refuse(in.file, std::string(where) + ": " + tick(key) + " is not a text");
   return it->get<std::string>();
 }
 
@@ -55,10 +55,10 @@ Result<std::vector<std::string>> get_texts(const Input& in, const Json& obj, std
   std::vector<std::string> out;
   auto it = obj.find(key);
   if (it == obj.end()) return out;
-  if (!it->is_array()) return refuse(in.file, std::string(where) + ": " + quoted(key) + " is not a list");
+  if (!it->is_array()) return refuse(in.file, std::string(where) + ": " + tick(key) + " is not a list");
   for (const auto& v : *it) {
     if (!v.is_string())
-      return refuse(in.file, std::string(where) + ": " + quoted(key) + " holds " + quoted(v.dump()) +
+      return refuse(in.file, std::string(where) + ": " + tick(key) + " holds " + tick(v.dump()) +
                                  ", which is not a text");
     out.push_back(v.get<std::string>());
   }
@@ -69,7 +69,7 @@ Result<void> only_keys(const Input& in, const Json& obj, std::initializer_list<s
                        std::string_view where) {
   for (const auto& [key, value] : obj.items())
     if (std::find(known.begin(), known.end(), key) == known.end())
-      return refuse(in.file, std::string(where) + " has an unknown key " + quoted(key));
+      return refuse(in.file, std::string(where) + " has an unknown key " + tick(key));
   return {};
 }
 

@@ -27,7 +27,7 @@ Result<std::vector<Input>> load_folder(const std::filesystem::path& folder);
 std::unexpected<fw::Error> refuse(const std::string& file, std::string_view what);
 
 // `value` in backticks, as messages quote values.
-std::string quoted(std::string_view value);
+std::string tick(std::string_view value);
 
 // Typed access to members of a JSON object; `where` names the object in messages.
 Result<std::string> get_text(const Input& in, const Json& obj, std::string_view key, std::string_view where);

@@ -43,6 +43,9 @@ class AccessAuthority {
   // framework serialises access to the authority, so the caches need no lock of their own.
   mutable std::map<std::uint64_t, std::optional<ScopeRecord>> command_scope_cache_;
   mutable std::map<std::string, ScopeRecord, std::less<>> global_scope_cache_;
+  // The URL patterns of remote grants, compiled once with the table; a text that does not compile
+  // admits nothing.
+  std::map<std::string, std::optional<GlobPattern>, std::less<>> url_patterns_;
 };
 
 }  // namespace fw

@@ -47,6 +47,9 @@ class Invoke {
   [[nodiscard]] const Json* find_arg(std::string_view key) const;
 
   void resolve(Json value);
+  // Resolves with JSON text that the handler wrote itself, so that an object keeps its members in
+  // the handler's order (Json sorts object keys). `json_text` must be one valid JSON value.
+  void resolve_json_text(std::string json_text);
   void reject(std::string error);
   // resolve(value) or reject(error.display()).
   void answer(const Result<Json>& result);

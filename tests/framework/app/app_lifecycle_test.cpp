@@ -180,7 +180,7 @@ TEST_F(AppLifecycle, TheFocusRequestLeavesAMinimisedOrHiddenWindowAsItIs) {
   h.backend->minimize("main");
   EXPECT_TRUE(main->set_focus());
   EXPECT_TRUE(h.backend->window("main")->minimized);
-  EXPECT_EQ(h.backend->front_window(), "other");
+  EXPECT_EQ(h.backend->front_window(), "");  // `other` is still behind the other application
 }
 
 }  // namespace

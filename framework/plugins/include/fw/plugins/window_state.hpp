@@ -32,6 +32,9 @@ class Builder {
   Builder& skip_initial_state(std::string label);                 // tracked, never restored
   Builder& with_filename(std::string filename);
   Builder& map_label(std::function<std::string(std::string_view)> map);
+  // The folder of the file; by default the application's configuration folder
+  // ($XDG_CONFIG_HOME, or ~/.config, joined with the application identifier).
+  Builder& with_config_dir(std::string folder);
   std::unique_ptr<Plugin> build();
 
   std::uint32_t flags = ALL;
@@ -39,6 +42,7 @@ class Builder {
   std::vector<std::string> skip_initial;
   std::string filename{default_filename};
   std::function<std::string(std::string_view)> label_map;
+  std::string config_dir;
 };
 
 }  // namespace fw::plugins::window_state

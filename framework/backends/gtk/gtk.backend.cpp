@@ -1,0 +1,125 @@
+#include "gtk.backend.hpp"
+
+#include <glib/gstdio.h>
+
+#include "fw/gtk.hpp"
+#include "gtk.dialogs.hpp"
+#include "gtk.tray.hpp"
+#include "gtk.window.hpp"
+
+namespace fw::gtk {
+
+Backend::Backend()
+    : ui_thread_(std::this_thread::get_id()),
+      gtk_ready_(gtk_init_check(nullptr, nullptr) != FALSE),
+      dialogs_(std::make_unique<GtkDialogs>(*this)) {}
+
+Backend::~Backend() {
+  if (loop_ != nullptr) g_main_loop_unref(loop_);
+  if (folder_) {
+    if (GDir* dir = g_dir_open(folder_->c_str(), 0, nullptr)) {
+      while (const char* name = g_dir_read_name(dir)) g_remove((*folder_ + "/" + name).c_str());
+      g_dir_close(dir);
+    }
+    g_rmdir(folder_->c_str());
+  }
+}
+
+void Backend::require_ui_thread(const char* what) const {
+  if (!on_ui_thread()) g_error("fw::gtk: %s called off the UI thread", what);
+}
+
+void Backend::set_page_scripts(PageScripts scripts) {
+  require_ui_thread("set_page_scripts");
+  scripts_.assign(scripts.scripts.begin(), scripts.scripts.end());
+  call_key_ = std::move(scripts.call_key);
+}
+
+Result<std::unique_ptr<NativeWindow>> Backend::create_window(const WindowConfig& config) {
+  require_ui_thread("create_window");
+  if (!gtk_ready_) return fail(ErrorKind::Runtime, "failed to open the display");
+  auto window = Window::create(*this, config);
+  if (!window) return std::unexpected(window.error());
+  return std::unique_ptr<NativeWindow>(std::move(*window));
+}
+
+Result<std::unique_ptr<NativeTray>> Backend::create_tray(const TrayConfig& config) {
+  require_ui_thread("create_tray");
+  if (!gtk_ready_) return fail(ErrorKind::Runtime, "failed to open the display");
+  auto tray = Tray::create(*this, config);
+  if (!tray) return std::unexpected(tray.error());
+  return std::unique_ptr<NativeTray>(std::move(*tray));
+}
+
+DialogService& Backend::dialogs() { return *dialogs_; }
+
+int Backend::run(RuntimeEvents& events) {
+  require_ui_thread("run");
+  events_ = &events;
+  if (loop_ == nullptr) loop_ = g_main_loop_new(nullptr, FALSE);
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer self) -> gboolean {
+        auto* backend = static_cast<Backend*>(self);
+        if (backend->events_ != nullptr) backend->events_->on_ready();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  if (!exit_code_) g_main_loop_run(loop_);
+  events_ = nullptr;
+  return exit_code_.value_or(0);
+}
+
+Result<void> Backend::request_exit(int code) {
+  if (!on_ui_thread()) {
+    post([this, code] { (void)request_exit(code); });
+    return {};
+  }
+  if (!exit_code_) exit_code_ = code;
+  if (loop_ != nullptr) g_main_loop_quit(loop_);
+  return {};
+}
+
+void Backend::post(std::function<void()> task) {
+  // g_idle_add is safe from any thread and never runs the task inside the caller.
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new std::function<void()>(std::move(task)),
+      [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
+void Backend::register_window(const std::string& label, GtkWindow* window) { windows_[label] = window; }
+
+void Backend::unregister_window(const std::string& label, GtkWindow* window) {
+  if (auto it = windows_.find(label); it != windows_.end() && it->second == window) windows_.erase(it);
+}
+
+GtkWindow* Backend::find_window(const std::optional<std::string>& label) const {
+  if (!label) return nullptr;
+  auto it = windows_.find(*label);
+  return it == windows_.end() ? nullptr : it->second;
+}
+
+Result<std::string> Backend::private_folder() {
+  if (folder_) return *folder_;
+  const char* program = g_get_prgname();
+  std::string path = std::string(g_get_user_runtime_dir()) + "/" + (program != nullptr ? program : "fw") + "-XXXXXX";
+  g_mkdir_with_parents(g_get_user_runtime_dir(), 0700);
+  if (g_mkdtemp_full(path.data(), 0700) == nullptr) {
+    return fail(ErrorKind::Io, std::string("failed to create a private folder: ") + g_strerror(errno));
+  }
+  folder_ = path;
+  return path;
+}
+
+std::unique_ptr<fw::Backend> make_backend() { return std::make_unique<Backend>(); }
+
+}  // namespace fw::gtk
+
+namespace fw {
+std::unique_ptr<Backend> make_default_backend() { return gtk::make_backend(); }
+}  // namespace fw

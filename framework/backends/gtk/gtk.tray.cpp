@@ -1,0 +1,80 @@
+#include "gtk.tray.hpp"
+
+#include <glib/gstdio.h>
+
+#include "gtk.backend.hpp"
+#include "gtk.icon.hpp"
+
+namespace fw::gtk {
+
+Result<std::unique_ptr<Tray>> Tray::create(Backend& backend, const TrayConfig& config) {
+  std::unique_ptr<Tray> self(new Tray(backend, config.id));
+  std::string icon_name = "application-x-executable";
+  if (config.icon) {
+    auto folder = backend.private_folder();
+    if (!folder) return std::unexpected(folder.error());
+    GdkPixbuf* pixbuf = pixbuf_from_icon(*config.icon);
+    if (pixbuf == nullptr) return fail(ErrorKind::Runtime, "the tray icon's image is malformed");
+    std::string file = "tray-" + config.id + ".png";
+    for (char& c : file) {
+      if (!g_ascii_isalnum(c) && c != '.' && c != '-') c = '_';
+    }
+    self->icon_path_ = *folder + "/" + file;
+    GError* error = nullptr;
+    const bool saved = gdk_pixbuf_save(pixbuf, self->icon_path_.c_str(), "png", &error, nullptr);
+    g_object_unref(pixbuf);
+    if (!saved) {
+      std::string text = "failed to write the tray icon: ";
+      text += error != nullptr ? error->message : "unknown error";
+      if (error != nullptr) g_error_free(error);
+      self->icon_path_.clear();
+      return fail(ErrorKind::Runtime, text);
+    }
+    icon_name = self->icon_path_;
+  }
+
+  self->menu_ = gtk_menu_new();
+  g_object_ref_sink(self->menu_);
+  for (const MenuItemSpec& spec : config.menu) {
+    GtkWidget* widget = gtk_menu_item_new_with_label(spec.label.c_str());
+    gtk_widget_set_sensitive(widget, spec.enabled);
+    auto item = std::make_unique<Item>(Item{self.get(), spec.id});
+    g_signal_connect(widget, "activate", G_CALLBACK(activate_cb), item.get());
+    self->items_.push_back(std::move(item));
+    gtk_menu_shell_append(GTK_MENU_SHELL(self->menu_), widget);
+    gtk_widget_show(widget);
+  }
+
+  const char* program = g_get_prgname();
+  const std::string indicator_id = std::string(program != nullptr ? program : "fw") + "-" + config.id;
+  self->indicator_ = app_indicator_new(indicator_id.c_str(), icon_name.c_str(),
+                                       APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (self->indicator_ == nullptr) return fail(ErrorKind::Runtime, "failed to create the tray icon");
+  const std::string& tooltip = config.tooltip ? *config.tooltip : (config.title ? *config.title : indicator_id);
+  app_indicator_set_title(self->indicator_, tooltip.c_str());
+  if (config.title) app_indicator_set_label(self->indicator_, config.title->c_str(), nullptr);
+  app_indicator_set_menu(self->indicator_, GTK_MENU(self->menu_));
+  app_indicator_set_status(self->indicator_, APP_INDICATOR_STATUS_ACTIVE);
+  return self;
+}
+
+Tray::~Tray() {
+  if (indicator_ != nullptr) {
+    app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
+    g_object_unref(indicator_);
+  }
+  if (menu_ != nullptr) {
+    for (auto& item : items_) item->tray = nullptr;
+    gtk_widget_destroy(menu_);
+    g_object_unref(menu_);
+  }
+  if (!icon_path_.empty()) g_remove(icon_path_.c_str());
+}
+
+void Tray::activate_cb(GtkMenuItem*, gpointer data) {
+  auto* item = static_cast<Item*>(data);
+  if (item->tray == nullptr) return;
+  if (RuntimeEvents* events = item->tray->backend_.events()) events->on_menu_event(item->tray->id_, item->id);
+}
+
+}  // namespace fw::gtk

@@ -1,0 +1,40 @@
+#pragma once
+// A tray icon: an Ayatana AppIndicator (a StatusNotifier item, or its XEmbed fallback where no
+// StatusNotifier host runs) with a GtkMenu. The indicator wants a picture file: the icon is written
+// once as a PNG into the backend's private folder.
+#include <gtk/gtk.h>
+#include <libayatana-appindicator/app-indicator.h>
+
+#include <string>
+#include <vector>
+
+#include "fw/runtime.hpp"
+
+namespace fw::gtk {
+
+class Backend;
+
+class Tray final : public NativeTray {
+ public:
+  static Result<std::unique_ptr<Tray>> create(Backend& backend, const TrayConfig& config);
+  ~Tray() override;
+  Tray(const Tray&) = delete;
+  Tray& operator=(const Tray&) = delete;
+
+ private:
+  struct Item {
+    Tray* tray;
+    std::string id;
+  };
+  Tray(Backend& backend, std::string id) : backend_(backend), id_(std::move(id)) {}
+  static void activate_cb(GtkMenuItem*, gpointer item);
+
+  Backend& backend_;
+  std::string id_;
+  AppIndicator* indicator_ = nullptr;
+  GtkWidget* menu_ = nullptr;
+  std::vector<std::unique_ptr<Item>> items_;
+  std::string icon_path_;
+};
+
+}  // namespace fw::gtk

@@ -1,0 +1,387 @@
+#include "gtk.window.hpp"
+
+#include <gdk/gdkx.h>
+
+#include <cmath>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "gtk.backend.hpp"
+#include "gtk.icon.hpp"
+
+namespace fw::gtk {
+
+namespace scripts {
+extern const std::string_view bridge;  // bridge.js, embedded at build time
+}
+
+namespace {
+
+constexpr const char* bridge_world = "brenvo-bridge";
+constexpr const char* handler_name = "__brenvo_ipc";
+constexpr const char* reply_body =
+    "return typeof __brenvoBridgeReply === 'function' ? __brenvoBridgeReply(page, id, ok, payload) : null;";
+
+void replace_token(std::string& text, std::string_view token, std::string_view value) {
+  if (auto at = text.find(token); at != std::string::npos) text.replace(at, token.size(), value);
+}
+
+std::string bridge_source(std::string_view key, std::uint64_t page) {
+  std::string source(scripts::bridge);
+  replace_token(source, "/*@KEY@*/\"\"", nlohmann::json(std::string(key)).dump());
+  replace_token(source, "/*@PAGE@*/0", std::to_string(page));
+  return source;
+}
+
+int to_pixels(double logical) {
+  if (!std::isfinite(logical) || logical < 1) return 1;
+  return logical > 32767 ? 32767 : static_cast<int>(std::lround(logical));
+}
+
+// Modal on purpose: it reports why start-up cannot go on, and the process ends once it is closed.
+void show_error_dialog(const char* text) {
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s", text);
+  gtk_window_set_title(GTK_WINDOW(dialog), "Error");
+  gtk_dialog_run(GTK_DIALOG(dialog));
+  gtk_widget_destroy(dialog);
+}
+
+std::string take_string(JSCValue* object, const char* name, bool* ok) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string out;
+  if (value != nullptr && jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    out = text;
+    g_free(text);
+  } else {
+    *ok = false;
+  }
+  if (value != nullptr) g_object_unref(value);
+  return out;
+}
+
+void reply_done(GObject* view, GAsyncResult* result, gpointer) {
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value != nullptr) g_object_unref(value);
+  if (error != nullptr) g_error_free(error);  // the page went away meanwhile
+}
+
+}  // namespace
+
+Window::Window(Backend& backend, std::string label) : backend_(backend), label_(std::move(label)) {}
+
+Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowConfig& config) {
+  std::unique_ptr<Window> self(new Window(backend, config.label));
+  self->content_ = webkit_user_content_manager_new();
+  auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", self->content_, nullptr);
+  if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) {
+    show_error_dialog("Could not create a WebKitGTK web view. Check that WebKitGTK 4.1 is installed.");
+    return fail(ErrorKind::WebviewCreate, "failed to create the web view of window `" + config.label + "`");
+  }
+  self->view_ = WEBKIT_WEB_VIEW(view);
+  if (!webkit_user_content_manager_register_script_message_handler_in_world(self->content_, handler_name,
+                                                                           bridge_world)) {
+    g_object_ref_sink(self->view_);
+    g_object_unref(self->view_);
+    self->view_ = nullptr;
+    return fail(ErrorKind::WebviewCreate, "failed to register the message handler of window `" + config.label + "`");
+  }
+  Window* w = self.get();
+  g_signal_connect(w->content_, "script-message-received::__brenvo_ipc", G_CALLBACK(message_cb), w);
+  w->install_scripts();
+
+  w->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  GtkWindow* win = w->window_;
+  gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->view_));
+  gtk_window_set_title(win, config.title.c_str());
+
+  const int width = to_pixels(config.width);
+  const int height = to_pixels(config.height);
+  gtk_window_set_default_size(win, width, height);
+  GdkGeometry hints{};
+  int hint_mask = 0;
+  if (config.min_width || config.min_height) {
+    hints.min_width = config.min_width ? to_pixels(*config.min_width) : 1;
+    hints.min_height = config.min_height ? to_pixels(*config.min_height) : 1;
+    hint_mask |= GDK_HINT_MIN_SIZE;
+  }
+  if (config.max_width || config.max_height) {
+    hints.max_width = config.max_width ? to_pixels(*config.max_width) : G_MAXSHORT;
+    hints.max_height = config.max_height ? to_pixels(*config.max_height) : G_MAXSHORT;
+    hint_mask |= GDK_HINT_MAX_SIZE;
+  }
+  if (hint_mask != 0) gtk_window_set_geometry_hints(win, nullptr, &hints, GdkWindowHints(hint_mask));
+  gtk_window_set_resizable(win, config.resizable);
+  gtk_window_set_deletable(win, config.closable);
+  gtk_window_set_decorated(win, config.decorations);
+  gtk_window_set_keep_above(win, config.always_on_top);
+  gtk_window_set_skip_taskbar_hint(win, config.skip_taskbar);
+  gtk_window_set_focus_on_map(win, config.focus);
+  if (config.x && config.y) {
+    gtk_window_move(win, static_cast<int>(std::lround(*config.x)), static_cast<int>(std::lround(*config.y)));
+  } else if (config.center) {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    if (monitor == nullptr) monitor = gdk_display_get_monitor(display, 0);
+    if (monitor != nullptr) {
+      GdkRectangle area;
+      gdk_monitor_get_workarea(monitor, &area);
+      gtk_window_move(win, area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+    } else {
+      gtk_window_set_position(win, GTK_WIN_POS_CENTER);
+    }
+  }
+  if (config.icon) {
+    if (GdkPixbuf* icon = pixbuf_from_icon(*config.icon)) {
+      gtk_window_set_icon(win, icon);
+      g_object_unref(icon);
+    }
+  }
+  if (config.maximized) gtk_window_maximize(win);
+  if (config.fullscreen) gtk_window_fullscreen(win);
+
+  g_signal_connect(win, "window-state-event", G_CALLBACK(state_cb), w);
+  g_signal_connect(win, "configure-event", G_CALLBACK(configure_cb), w);
+  g_signal_connect(win, "delete-event", G_CALLBACK(delete_cb), w);
+  g_signal_connect(win, "destroy", G_CALLBACK(destroy_cb), w);
+  g_signal_connect(w->view_, "load-changed", G_CALLBACK(load_changed_cb), w);
+  g_signal_connect(w->view_, "create", G_CALLBACK(create_cb), w);
+  g_signal_connect(w->view_, "permission-request", G_CALLBACK(permission_cb), w);
+
+  w->last_.width = static_cast<std::uint32_t>(width);
+  w->last_.height = static_cast<std::uint32_t>(height);
+  w->last_.decorated = config.decorations;
+  w->last_.visible = config.visible;
+  backend.register_window(config.label, win);
+
+  webkit_web_view_load_uri(w->view_, config.url.c_str());
+  gtk_widget_show(GTK_WIDGET(w->view_));
+  if (config.visible) gtk_widget_show(GTK_WIDGET(win));
+  return self;
+}
+
+Window::~Window() {
+  if (window_ != nullptr) {
+    // The framework lets go of a window that is still open (at exit): nobody is to hear of it.
+    g_signal_handlers_disconnect_by_data(window_, this);
+    if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+    backend_.unregister_window(label_, window_);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+  if (content_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(content_, this);
+    g_object_unref(content_);
+  }
+  if (bridge_ != nullptr) webkit_user_script_unref(bridge_);
+}
+
+void Window::install_scripts() {
+  for (const std::string& source : backend_.page_scripts()) {
+    WebKitUserScript* script =
+        webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content_, script);
+    webkit_user_script_unref(script);
+  }
+  replace_bridge_script();
+}
+
+void Window::replace_bridge_script() {
+  if (bridge_ != nullptr) {
+    webkit_user_content_manager_remove_script(content_, bridge_);
+    webkit_user_script_unref(bridge_);
+  }
+  const std::string source = bridge_source(backend_.call_key(), pending_page_);
+  bridge_ = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world,
+                                             nullptr, nullptr);
+  webkit_user_content_manager_add_script(content_, bridge_);
+}
+
+void Window::on_load_changed(WebKitLoadEvent event) {
+  if (event == WEBKIT_LOAD_STARTED) {
+    // The next document gets a generation of its own; the running one keeps calling with the old.
+    if (first_load_) {
+      first_load_ = false;
+    } else {
+      ++pending_page_;
+      replace_bridge_script();
+    }
+  } else if (event == WEBKIT_LOAD_COMMITTED) {
+    committed_page_ = pending_page_;
+    const char* uri = webkit_web_view_get_uri(view_);
+    committed_url_ = uri != nullptr ? uri : "";
+  }
+}
+
+void Window::on_message(WebKitJavascriptResult* result) {
+  RuntimeEvents* events = backend_.events();
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (events == nullptr || value == nullptr || !jsc_value_is_object(value)) return;
+  bool ok = true;
+  IpcMessage message;
+  message.window = label_;
+  message.webview = label_;
+  message.key = take_string(value, "key", &ok);
+  message.request = take_string(value, "request", &ok);
+  JSCValue* page = jsc_value_object_get_property(value, "page");
+  if (page != nullptr && jsc_value_is_number(page)) {
+    const double number = jsc_value_to_double(page);
+    if (number >= 0 && number <= 9007199254740992.0 && std::floor(number) == number) {
+      message.page = static_cast<std::uint64_t>(number);
+    } else {
+      ok = false;
+    }
+  } else {
+    ok = false;
+  }
+  if (page != nullptr) g_object_unref(page);
+  if (!ok) return;
+  message.committed_page = committed_page_;
+  message.committed_url = committed_url_;
+  events->on_ipc(message);
+}
+
+void Window::reply(std::uint64_t page, std::string_view id, bool ok, std::string_view payload_json) {
+  if (view_ == nullptr || page != committed_page_) return;
+  if (!g_utf8_validate(id.data(), static_cast<gssize>(id.size()), nullptr) ||
+      !g_utf8_validate(payload_json.data(), static_cast<gssize>(payload_json.size()), nullptr)) {
+    return;
+  }
+  const std::string id_text(id);
+  const std::string payload_text(payload_json);
+  GVariantBuilder args;
+  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
+  g_variant_builder_add(&args, "{sv}", "page", g_variant_new_double(static_cast<double>(page)));
+  g_variant_builder_add(&args, "{sv}", "id", g_variant_new_string(id_text.c_str()));
+  g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_boolean(ok));
+  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_text.c_str()));
+  webkit_web_view_call_async_javascript_function(view_, reply_body, -1, g_variant_builder_end(&args), bridge_world,
+                                                 nullptr, nullptr, reply_done, nullptr);
+}
+
+Result<void> Window::focus() {
+  if (window_ == nullptr) return fail(ErrorKind::Runtime, "the window `" + label_ + "` is gone");
+  if (!gtk_widget_get_visible(GTK_WIDGET(window_)) || (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0) return {};
+  GdkWindow* native = gtk_widget_get_window(GTK_WIDGET(window_));
+  if (native != nullptr && GDK_IS_X11_WINDOW(native)) {
+    // A fresh server time, so that the window manager takes it as a user's request.
+    gtk_window_present_with_time(window_, gdk_x11_get_server_time(native));
+  } else {
+    gtk_window_present(window_);
+  }
+  return {};
+}
+
+void Window::refresh_geometry() {
+  if (window_ == nullptr) return;
+  const bool maximized = (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0;
+  const bool fullscreen = (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  const bool minimized = (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  // A maximised or full-screen window keeps the geometry it will return to.
+  if (!maximized && !fullscreen && !minimized && gtk_widget_get_realized(GTK_WIDGET(window_))) {
+    int x = 0, y = 0, w = 0, h = 0;
+    gtk_window_get_position(window_, &x, &y);
+    gtk_window_get_size(window_, &w, &h);
+    last_.x = x;
+    last_.y = y;
+    last_.width = static_cast<std::uint32_t>(w);
+    last_.height = static_cast<std::uint32_t>(h);
+  }
+  last_.maximized = maximized;
+  last_.fullscreen = fullscreen;
+  last_.minimized = minimized;
+  last_.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
+  last_.decorated = gtk_window_get_decorated(window_);
+}
+
+WindowGeometry Window::geometry() const {
+  const_cast<Window*>(this)->refresh_geometry();
+  return last_;
+}
+
+void Window::set_geometry(const WindowGeometry& g) {
+  if (window_ == nullptr) return;
+  gtk_window_set_decorated(window_, g.decorated);
+  if ((state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0 && !g.fullscreen) gtk_window_unfullscreen(window_);
+  if ((state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0 && !g.maximized) gtk_window_unmaximize(window_);
+  gtk_window_move(window_, g.x, g.y);
+  if (g.width > 0 && g.height > 0) {
+    gtk_window_resize(window_, static_cast<int>(std::min<std::uint32_t>(g.width, 32767)),
+                      static_cast<int>(std::min<std::uint32_t>(g.height, 32767)));
+  }
+  if (g.maximized) gtk_window_maximize(window_);
+  if (g.fullscreen) gtk_window_fullscreen(window_);
+  if (g.visible) {
+    gtk_widget_show(GTK_WIDGET(window_));
+  } else {
+    gtk_widget_hide(GTK_WIDGET(window_));
+  }
+  if (g.minimized) gtk_window_iconify(window_);
+}
+
+void Window::close() {
+  if (window_ == nullptr) return;
+  // Later, from the loop: the framework hears of the destruction outside its own call.
+  g_idle_add(
+      [](gpointer widget) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(widget));
+        g_object_unref(widget);
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(window_));
+}
+
+void Window::on_destroyed() {
+  if (gtk_widget_get_realized(GTK_WIDGET(window_))) refresh_geometry();
+  g_signal_handlers_disconnect_by_data(window_, this);
+  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+  g_signal_handlers_disconnect_by_data(content_, this);
+  backend_.unregister_window(label_, window_);
+  window_ = nullptr;
+  view_ = nullptr;
+  const std::string label = label_;
+  const WindowGeometry last = last_;
+  if (RuntimeEvents* events = backend_.events()) events->on_window_destroyed(label, last);  // may delete this
+}
+
+void Window::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  static_cast<Window*>(self)->on_load_changed(event);
+}
+
+void Window::message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
+  static_cast<Window*>(self)->on_message(result);
+}
+
+GtkWidget* Window::create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;  // pages open no windows
+}
+
+gboolean Window::permission_cb(WebKitWebView*, WebKitPermissionRequest* request, gpointer) {
+  webkit_permission_request_deny(request);
+  return TRUE;
+}
+
+gboolean Window::state_cb(GtkWidget*, GdkEventWindowState* event, gpointer self) {
+  auto* w = static_cast<Window*>(self);
+  w->state_ = event->new_window_state;
+  w->refresh_geometry();
+  return FALSE;
+}
+
+gboolean Window::configure_cb(GtkWidget*, GdkEventConfigure*, gpointer self) {
+  static_cast<Window*>(self)->refresh_geometry();
+  return FALSE;
+}
+
+gboolean Window::delete_cb(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<Window*>(self)->refresh_geometry();
+  return FALSE;
+}
+
+void Window::destroy_cb(GtkWidget*, gpointer self) { static_cast<Window*>(self)->on_destroyed(); }
+
+}  // namespace fw::gtk

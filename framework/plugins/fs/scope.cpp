@@ -1,0 +1,186 @@
+#include "scope.hpp"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+namespace fw::plugins::fs {
+namespace {
+
+std::vector<std::string_view> components(std::string_view path) {
+  std::vector<std::string_view> out;
+  while (!path.empty()) {
+    const auto slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    if (!part.empty() && part != ".") out.push_back(part);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return out;
+}
+
+// `base` followed by parts[from, to).
+std::string join(std::string base, const std::vector<std::string_view>& parts, std::size_t from, std::size_t to) {
+  for (std::size_t i = from; i < to; ++i) {
+    if (base.empty() || base.back() != '/') base += '/';
+    base += parts[i];
+  }
+  return base.empty() ? "/" : base;
+}
+
+// realpath(3); nothing with errno set when it fails.
+std::optional<std::string> real(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
+
+Error not_allowed(std::string_view path, std::string_view why) {
+  return Error{ErrorKind::Scope, "path not allowed: `" + std::string(path) + "` " + std::string(why)};
+}
+
+// One component against a pattern with "*" and "?".
+bool glob_component(std::string_view pattern, std::string_view name) {
+  std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string_view::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+}  // namespace
+
+Result<std::string> canonical_path(std::string_view path) {
+  if (path.empty() || path.front() != '/') return std::unexpected(not_allowed(path, "is not an absolute path"));
+  if (path.find('\0') != std::string_view::npos) return std::unexpected(not_allowed(path, "holds a NUL byte"));
+  const std::string whole(path);
+  if (auto resolved = real(whole)) return *resolved;
+  if (!missing(errno)) {
+    return fail(ErrorKind::Io, "cannot resolve `" + whole + "`: " + std::strerror(errno));
+  }
+
+  const auto parts = components(path);
+  for (std::size_t keep = parts.size(); keep-- > 0;) {
+    auto base = real(join("/", parts, 0, keep));
+    if (!base) {
+      if (!missing(errno)) return fail(ErrorKind::Io, "cannot resolve `" + whole + "`: " + std::strerror(errno));
+      continue;
+    }
+    for (std::size_t i = keep; i < parts.size(); ++i) {
+      if (parts[i] == "..") {
+        return std::unexpected(not_allowed(path, "goes up (\"..\") through a folder that does not exist"));
+      }
+    }
+    // Nothing exists below the base, so an entry there can only be a symlink that points nowhere;
+    // writing through it would create its target wherever it points.
+    struct stat info {};
+    const std::string next = join(*base, parts, keep, keep + 1);
+    if (::lstat(next.c_str(), &info) == 0) {
+      return std::unexpected(not_allowed(path, "passes through a symbolic link that points nowhere"));
+    }
+    return join(*base, parts, keep, parts.size());
+  }
+  return fail(ErrorKind::Io, "cannot resolve `" + whole + "`");
+}
+
+Result<PathPattern> PathPattern::compile(std::string_view folder, std::string_view glob) {
+  PathPattern pattern;
+  for (std::string_view part : components(folder)) pattern.components_.push_back({Component::Kind::Literal, std::string(part)});
+  for (std::string_view part : components(glob)) {
+    if (part == "..") return fail(ErrorKind::Scope, "a file scope pattern may not hold \"..\"");
+    Component::Kind kind = part == "**"                                          ? Component::Kind::AnyDepth
+                           : part.find_first_of("*?") != std::string_view::npos ? Component::Kind::Glob
+                                                                                  : Component::Kind::Literal;
+    pattern.components_.push_back({kind, std::string(part)});
+  }
+  pattern.text_ = std::string(folder);
+  if (!glob.empty()) pattern.text_ += (pattern.text_.empty() || pattern.text_.back() == '/' ? "" : "/") + std::string(glob);
+  return pattern;
+}
+
+bool PathPattern::matches(std::string_view path, bool dotfiles) const {
+  if (path.empty() || path.front() != '/') return false;
+  const auto names = components(path);
+  auto hidden = [&](std::string_view name) { return !dotfiles && !name.empty() && name.front() == '.'; };
+
+  // Backtracking over "**"; patterns are a handful of components long.
+  auto match = [&](auto&& self, std::size_t pi, std::size_t ni) -> bool {
+    if (pi == components_.size()) return ni == names.size();
+    const Component& c = components_[pi];
+    switch (c.kind) {
+      case Component::Kind::Literal:
+        return ni < names.size() && names[ni] == c.text && self(self, pi + 1, ni + 1);
+      case Component::Kind::Glob:
+        if (ni >= names.size()) return false;
+        if (hidden(names[ni]) && c.text.front() != '.') return false;
+        return glob_component(c.text, names[ni]) && self(self, pi + 1, ni + 1);
+      case Component::Kind::AnyDepth:
+        for (std::size_t skip = ni;; ++skip) {
+          if (self(self, pi + 1, skip)) return true;
+          if (skip == names.size() || hidden(names[skip])) return false;
+        }
+    }
+    return false;
+  };
+  return match(match, 0, 0);
+}
+
+FileScope FileScope::from_record(const ScopeRecord& record, const PathResolver& resolver) {
+  auto compile_all = [&](const std::vector<ScopeEntry>& entries, std::vector<PathPattern>& into) {
+    for (const ScopeEntry& entry : entries) {
+      if (!entry.is_object() || !entry.contains("path") || !entry["path"].is_string()) continue;
+      auto split = resolver.split(entry["path"].get<std::string>());
+      if (!split) continue;
+      std::string folder;
+      std::string glob = split->rest;
+      if (split->folder.empty()) {
+        if (glob.empty() || glob.front() != '/') continue;
+      } else {
+        auto canonical = canonical_path(split->folder);
+        if (!canonical) continue;
+        folder = std::move(*canonical);
+      }
+      if (auto pattern = PathPattern::compile(folder, glob)) into.push_back(std::move(*pattern));
+    }
+  };
+  FileScope scope;
+  compile_all(record.allow, scope.allow_);
+  compile_all(record.deny, scope.deny_);
+  return scope;
+}
+
+bool FileScope::allows(std::string_view canonical) const {
+  for (const PathPattern& deny : deny_) {
+    if (deny.matches(canonical, true)) return false;
+  }
+  for (const PathPattern& allow : allow_) {
+    if (allow.matches(canonical, false)) return true;
+  }
+  return false;
+}
+
+Result<std::string> FileScope::admit(std::string_view path) const {
+  auto canonical = canonical_path(path);
+  if (!canonical) return canonical;
+  if (!allows(*canonical)) return std::unexpected(not_allowed(path, "is outside the file scope"));
+  return canonical;
+}
+
+}  // namespace fw::plugins::fs

@@ -1,0 +1,84 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "shell_constants.hpp"
+#include "shell_fixture.hpp"
+
+namespace brenvo {
+namespace {
+
+using ::testing::MatchesRegex;
+
+// One page call from main and the answer it must get.
+struct CallCase {
+  const char* name;
+  const char* command;
+  const char* args;  // JSON
+  bool ok;
+  const char* payload;  // the reply's JSON text
+  std::size_t windows_after;
+};
+
+class Dispatch : public ::testing::TestWithParam<CallCase> {};
+
+TEST_P(Dispatch, AnswersExactly) {
+  const CallCase& c = GetParam();
+  testing::RunningShell shell;
+  const auto reply = shell.call("main", c.command, fw::Json::parse(c.args));
+  EXPECT_EQ(reply.ok, c.ok);
+  EXPECT_EQ(reply.payload, c.payload);
+  EXPECT_EQ(shell.backend().open_windows().size(), c.windows_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, Dispatch,
+    ::testing::Values(
+        CallCase{"integer_width", "open_window",
+                 R"({"label":"w1","title":"T","route":"/app","width":800,"height":600})", true, "null", 2},
+        CallCase{"string_width", "open_window",
+                 R"({"label":"w1","title":"T","route":"/app","width":"800","height":600})", false,
+                 R"("invalid args `width` for command `open_window`: [json.exception.type_error.302] type must be number, but is string")",
+                 1},
+        CallCase{"null_height", "open_window",
+                 R"({"label":"w1","title":"T","route":"/app","width":800,"height":null})", false,
+                 R"("invalid args `height` for command `open_window`: [json.exception.type_error.302] type must be number, but is null")",
+                 1},
+        CallCase{"missing_title", "open_window", R"({"label":"w1","route":"/app","width":800,"height":600})", false,
+                 R"("invalid args `title` for command `open_window`: command open_window missing required key title")", 1},
+        CallCase{"label_read_first", "open_window", R"({"label":5})", false,
+                 R"("invalid args `label` for command `open_window`: [json.exception.type_error.302] type must be string, but is number")",
+                 1},
+        CallCase{"snake_case_session_key", "open_zenth_studio", R"({"session_id":"abc"})", false,
+                 R"("invalid args `sessionId` for command `open_zenth_studio`: command open_zenth_studio missing required key sessionId")",
+                 1},
+        CallCase{"multi_display_session", "open_multi_display", R"({"sessionId":"abc"})", true, "null", 4},
+        CallCase{"studio_session", "open_zenth_studio", R"({"sessionId":"abc","extra":1})", true, "null", 2},
+        CallCase{"case_changed_name", "Open_window",
+                 R"({"label":"w1","title":"T","route":"/app","width":800,"height":600})", false,
+                 R"("Command Open_window not found")", 1},
+        CallCase{"trailing_blank", "open_window ",
+                 R"({"label":"w1","title":"T","route":"/app","width":800,"height":600})", false,
+                 R"("Command open_window  not found")", 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DispatchWindowSize, IntegerWidthBecomesTheWindowsInnerWidth) {
+  testing::RunningShell shell;
+  ASSERT_TRUE(shell.call("main", "open_window",
+                         {{"label", "w1"}, {"title", "T"}, {"route", "/app"}, {"width", 800}, {"height", 600.5}})
+                  .ok);
+  const auto* window = shell.backend().window("w1");
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->config.width, 800.0);
+  EXPECT_EQ(window->config.height, 600.5);
+}
+
+TEST(DispatchPlatformInfo, IgnoresArgumentsAndKeepsMemberOrder) {
+  testing::RunningShell shell;
+  const auto reply = shell.call("main", "get_platform_info", {{"os", "windows"}, {"x", 1}});
+  ASSERT_TRUE(reply.ok);
+  EXPECT_THAT(reply.payload,
+              MatchesRegex(R"(\{"os":"linux","arch":"[a-z0-9_]+","version":"[^"]*","app_version":"1\.0\.3"\})"));
+}
+
+}  // namespace
+}  // namespace brenvo
