@@ -5,10 +5,9 @@
 namespace fw {
 namespace {
 
-// Decodes one UTF-8 code point at `pos` and advances it; nothing on a malformed sequence.
+// Decodes one UTF-8 code point at `pos` and advances past it; nothing on a malformed sequence.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(pos);
+  const unsigned char lead = static_cast<unsigned char>(text[pos]);
   std::size_t length = 0;
   char32_t cp = 0;
   if (lead < 0x80) {
@@ -28,7 +27,7 @@ std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos)
   }
   if (pos + length > text.size()) return std::nullopt;
   for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char c = byte(pos + i);
+    const unsigned char c = static_cast<unsigned char>(text[pos + i]);
     if ((c & 0xC0) != 0x80) return std::nullopt;
     cp = (cp << 6) | (c & 0x3F);
   }
@@ -46,8 +45,8 @@ using Token = GlobPattern::Token;
 
 bool class_matches(const Token& token, char32_t c) {
   bool inside = false;
-  for (std::size_t i = 0; i + 1 < token.chars.size(); i += 2) {
-    if (token.chars[i] <= c && c <= token.chars[i + 1]) {
+  for (std::size_t i = 0; i + 1 < token.ranges.size(); i += 2) {
+    if (token.ranges[i] <= c && c <= token.ranges[i + 1]) {
       inside = true;
       break;
     }
@@ -55,140 +54,141 @@ bool class_matches(const Token& token, char32_t c) {
   return inside != token.negated;
 }
 
+// The member of a class at `pos`, an escaped one included; nothing at the end or on bad UTF-8.
+std::optional<char32_t> class_member(std::string_view text, std::size_t& pos) {
+  if (pos >= text.size()) return std::nullopt;
+  auto c = next_code_point(text, pos);
+  if (c && *c == U'\\') {
+    if (pos >= text.size()) return std::nullopt;
+    c = next_code_point(text, pos);
+  }
+  return c;
+}
+
 }  // namespace
 
 Result<GlobPattern> GlobPattern::compile(std::string_view text) {
   GlobPattern pattern;
   pattern.text_ = std::string(text);
+  const auto special = text.find_first_of("*?[\\");
+  if (special == std::string_view::npos || (special + 1 == text.size() && text[special] == '*')) {
+    std::size_t pos = 0;
+    while (pos < text.size())
+      if (!next_code_point(text, pos)) return reject(text, "not valid UTF-8");
+    pattern.shape_ = special == std::string_view::npos ? Shape::Exact : Shape::Prefix;
+    return pattern;
+  }
   auto& tokens = pattern.tokens_;
-  const auto literal = [&](char32_t c) {
-    if (tokens.empty() || tokens.back().kind != Token::Kind::Literal)
-      tokens.push_back(Token{Token::Kind::Literal, {}, false});
-    tokens.back().chars.push_back(c);
+  // Each wildcard or class ends a literal, so this bounds the token count: one allocation.
+  std::size_t specials = 0;
+  for (char c : text) specials += c == '*' || c == '?' || c == '[';
+  tokens.reserve(2 * specials + 1);
+
+  const auto literal = [&](std::string_view bytes) {
+    if (tokens.empty() || tokens.back().kind != Token::Kind::Literal) tokens.push_back(Token{Token::Kind::Literal, {}, {}, false});
+    tokens.back().literal += bytes;
   };
 
   std::size_t pos = 0;
   while (pos < text.size()) {
+    const std::size_t start = pos;
     auto c = next_code_point(text, pos);
     if (!c) return reject(text, "not valid UTF-8");
     switch (*c) {
       case U'*':
-        // Runs of "*" are one wildcard; "**" means nothing more over labels.
-        if (tokens.empty() || tokens.back().kind != Token::Kind::AnyRun)
-          tokens.push_back(Token{Token::Kind::AnyRun, {}, false});
+        // A run of "*" is one wildcard; over labels "**" means nothing more.
+        if (tokens.empty() || tokens.back().kind != Token::Kind::AnyRun) tokens.push_back(Token{Token::Kind::AnyRun, {}, {}, false});
         break;
       case U'?':
-        tokens.push_back(Token{Token::Kind::AnyOne, {}, false});
+        tokens.push_back(Token{Token::Kind::AnyOne, {}, {}, false});
         break;
       case U'\\': {
         if (pos >= text.size()) return reject(text, "a trailing escape");
-        auto escaped = next_code_point(text, pos);
-        if (!escaped) return reject(text, "not valid UTF-8");
-        literal(*escaped);
+        const std::size_t escaped = pos;
+        if (!next_code_point(text, pos)) return reject(text, "not valid UTF-8");
+        literal(text.substr(escaped, pos - escaped));
         break;
       }
       case U'[': {
-        Token cls{Token::Kind::Class, {}, false};
+        Token cls{Token::Kind::Class, {}, {}, false};
         if (pos < text.size() && text[pos] == '!') {
           cls.negated = true;
           ++pos;
         }
-        bool first = true;
         bool closed = false;
-        while (pos < text.size()) {
-          auto lo = next_code_point(text, pos);
-          if (!lo) return reject(text, "not valid UTF-8");
-          if (*lo == U']' && !first) {
+        for (bool first = true; pos < text.size(); first = false) {
+          // "]" first in the class is a member; later it closes the class.
+          if (text[pos] == ']' && !first) {
+            ++pos;
             closed = true;
             break;
           }
-          first = false;
-          if (*lo == U'\\') {
-            if (pos >= text.size()) break;
-            lo = next_code_point(text, pos);
-            if (!lo) return reject(text, "not valid UTF-8");
-          }
+          auto lo = class_member(text, pos);
+          if (!lo) break;
           char32_t hi = *lo;
           // "a-z" is a range; a "-" before the closing bracket is a member of its own.
           if (pos + 1 < text.size() && text[pos] == '-' && text[pos + 1] != ']') {
             ++pos;
-            auto end = next_code_point(text, pos);
-            if (!end) return reject(text, "not valid UTF-8");
-            if (*end == U'\\') {
-              if (pos >= text.size()) break;
-              end = next_code_point(text, pos);
-              if (!end) return reject(text, "not valid UTF-8");
-            }
+            auto end = class_member(text, pos);
+            if (!end) break;
             if (*end < *lo) return reject(text, "a character range out of order");
             hi = *end;
           }
-          cls.chars.push_back(*lo);
-          cls.chars.push_back(hi);
+          cls.ranges.push_back(*lo);
+          cls.ranges.push_back(hi);
         }
         if (!closed) return reject(text, "an unclosed character class");
         tokens.push_back(std::move(cls));
         break;
       }
       default:
-        literal(*c);
+        literal(text.substr(start, pos - start));
     }
   }
   return pattern;
 }
 
 bool GlobPattern::matches(std::string_view label) const {
+  if (shape_ == Shape::Exact) return label == text_;
+  if (shape_ == Shape::Prefix) return label.starts_with(std::string_view(text_).substr(0, text_.size() - 1));
   // Greedy matching with one backtrack point: the latest "*" and the label position it resumes at.
-  std::size_t t = 0;  // token index
-  std::size_t lit = 0;  // position inside a literal token
+  std::size_t t = 0;    // token index
   std::size_t pos = 0;  // byte offset into the label
   std::optional<std::size_t> star_token;
   std::size_t star_pos = 0;
 
   while (true) {
     if (t < tokens_.size() && tokens_[t].kind == Token::Kind::AnyRun) {
-      star_token = t;
+      star_token = t++;
       star_pos = pos;
-      ++t;
-      lit = 0;
       continue;
     }
     if (t == tokens_.size() && pos == label.size()) return true;
 
-    bool step_ok = false;
-    if (t < tokens_.size() && pos < label.size()) {
-      std::size_t next = pos;
-      auto c = next_code_point(label, next);
-      if (!c) return false;
+    if (t < tokens_.size()) {
       const Token& token = tokens_[t];
-      switch (token.kind) {
-        case Token::Kind::Literal:
-          step_ok = token.chars[lit] == *c;
-          break;
-        case Token::Kind::AnyOne:
-          step_ok = true;
-          break;
-        case Token::Kind::Class:
-          step_ok = class_matches(token, *c);
-          break;
-        case Token::Kind::AnyRun:
-          break;
-      }
-      if (step_ok) {
-        pos = next;
-        if (token.kind == Token::Kind::Literal && ++lit < token.chars.size()) continue;
-        ++t;
-        lit = 0;
-        continue;
+      if (token.kind == Token::Kind::Literal) {
+        if (label.substr(pos).starts_with(token.literal)) {
+          pos += token.literal.size();
+          ++t;
+          continue;
+        }
+      } else if (pos < label.size()) {
+        std::size_t next = pos;
+        auto c = next_code_point(label, next);
+        if (!c) return false;
+        if (token.kind == Token::Kind::AnyOne || class_matches(token, *c)) {
+          pos = next;
+          ++t;
+          continue;
+        }
       }
     }
     // Mismatch: let the latest "*" swallow one more character, or fail.
     if (!star_token || star_pos >= label.size()) return false;
-    std::size_t next = star_pos;
-    if (!next_code_point(label, next)) return false;
-    star_pos = next;
+    if (!next_code_point(label, star_pos)) return false;
     pos = star_pos;
     t = *star_token + 1;
-    lit = 0;
   }
 }
 

@@ -27,12 +27,24 @@ std::string ascii_lower(const char* s) {
   return out;
 }
 
+// GUri accepts some bytes that RFC 3986 leaves out of every URL (spaces among them, even in a
+// host); they are refused before parsing.
+bool has_excluded_byte(std::string_view text) {
+  for (unsigned char c : text)
+    if (c <= 0x20 || c == 0x7f || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
+      return true;
+  return false;
+}
+
 }  // namespace
 
 Result<Url> Url::parse(std::string_view text) {
   const std::string owned(text);
+  if (has_excluded_byte(text)) return fail(ErrorKind::Other, "invalid URL `" + owned + "`: a character outside URLs");
   GError* error = nullptr;
-  std::unique_ptr<GUri, UriFree> uri(g_uri_parse(owned.c_str(), G_URI_FLAGS_NONE, &error));
+  // ENCODED keeps percent-escapes as written: decoding would turn an escaped "&" or "#" in a query
+  // value back into a delimiter when the URL is written out again.
+  std::unique_ptr<GUri, UriFree> uri(g_uri_parse(owned.c_str(), G_URI_FLAGS_ENCODED, &error));
   if (!uri) {
     std::string why = error ? error->message : "unknown error";
     g_clear_error(&error);

@@ -193,13 +193,13 @@ class Desktop:
 
     @staticmethod
     def geometry(wid):
-        """(x, y, width, height) of the client window."""
-        out = run(["xdotool", "getwindowgeometry", str(int(wid, 16))]).stdout
-        pos = re.search(r"Position: (-?\d+),(-?\d+)", out)
-        size = re.search(r"Geometry: (\d+)x(\d+)", out)
-        if not pos or not size:
+        """(x, y, width, height) of the client window, on the screen."""
+        out = run(["xwininfo", "-id", wid]).stdout
+        found = [re.search(p, out) for p in (r"Absolute upper-left X:\s+(-?\d+)", r"Absolute upper-left Y:\s+(-?\d+)",
+                                             r"Width: (\d+)", r"Height: (\d+)")]
+        if not all(found):
             raise Failure("no geometry for window %s: %r" % (wid, out))
-        return int(pos.group(1)), int(pos.group(2)), int(size.group(1)), int(size.group(2))
+        return tuple(int(m.group(1)) for m in found)
 
     @staticmethod
     def min_size(wid):
@@ -227,7 +227,7 @@ class Desktop:
 class Program:
     """The executable under test, in its own process group with a private home."""
 
-    def __init__(self, exe, extra_env=None):
+    def __init__(self, exe, extra_env=None, args=()):
         self.home = tempfile.mkdtemp(prefix="brenvo-e2e-")
         env = dict(os.environ)
         dirs = {"HOME": "home", "XDG_CONFIG_HOME": "config", "XDG_DATA_HOME": "data",
@@ -243,7 +243,7 @@ class Program:
         self.log_path = os.path.join(self.home, "program.log")
         self.log = open(self.log_path, "w")
         self.started = time.time()
-        self.proc = subprocess.Popen([exe], env=env, stdout=self.log, stderr=subprocess.STDOUT,
+        self.proc = subprocess.Popen([exe, *args], env=env, stdout=self.log, stderr=subprocess.STDOUT,
                                      start_new_session=True)
 
     def path(self, var):

@@ -22,3 +22,7 @@ extern "C" __attribute__((no_sanitize_address, no_sanitize_undefined)) void __wr
   ++counters[(block ^ previous_block) & (slots - 1)];
   previous_block = block >> 1;
 }
+
+// GCC's trace-cmp also reports floating-point comparisons, which libFuzzer has no use for.
+extern "C" void __sanitizer_cov_trace_cmpf(float, float) {}
+extern "C" void __sanitizer_cov_trace_cmpd(double, double) {}

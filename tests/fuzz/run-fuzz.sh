@@ -30,21 +30,30 @@ else
   link="-fsanitize=address,undefined -Wl,--wrap=__sanitizer_cov_trace_pc $fuzzer_runtime"
   extra=$fuzz/coverage_shim.cpp
 fi
-flags="-g -O1 -fno-omit-frame-pointer -fno-sanitize-recover=all -I$src/framework/include $(pkg-config --cflags glib-2.0 gio-2.0)"
+flags="-g -fno-omit-frame-pointer -I$src/framework/include -I$src/framework/backends/headless/include $(pkg-config --cflags glib-2.0 gio-2.0)"
 
-objects=""
-for file in "$src"/framework/src/*.cpp "$generated" "$fuzz/fuzz_ipc.cpp"; do
-  obj=$work/obj/$(basename "$file" .cpp).o
-  objects="$objects $obj"
-  echo "$cxx $flags $instrument -c $file -o $obj"
-done > "$work/compile.txt"
+# The code a page call reaches is instrumented; the rest of the framework (windows, the headless
+# backend) only has to link, so it is built plainly and goes into an archive.
+targets="json ipc_request invoke glob fuzz_ipc"
+: > "$work/compile.txt"
+for file in "$src"/framework/src/*.cpp "$src"/framework/backends/headless/*.cpp "$generated" "$fuzz/fuzz_ipc.cpp"; do
+  name=$(basename "$file" .cpp)
+  case " $targets " in
+    *" $name "*) echo "$cxx $flags -O1 -fno-sanitize-recover=all $instrument -c $file -o $work/obj/$name.o" ;;
+    *) echo "$cxx $flags -O0 -c $file -o $work/obj/rest-$name.o" ;;
+  esac >> "$work/compile.txt"
+done
+rm -f "$work"/obj/*.o "$work/rest.a"
 xargs -P "$(nproc)" -I CMD sh -c CMD < "$work/compile.txt"
+ar rcs "$work/rest.a" "$work"/obj/rest-*.o
+objects=""
+for name in $targets; do objects="$objects $work/obj/$name.o"; done
 if [ -n "$extra" ]; then
   $cxx -O2 -c "$extra" -o "$work/obj/coverage_shim.o"
   objects="$objects $work/obj/coverage_shim.o"
 fi
 # shellcheck disable=SC2086
-$cxx $flags $objects $link $(pkg-config --libs glib-2.0 gio-2.0) -o "$work/fw_fuzz_ipc"
+$cxx $flags $objects "$work/rest.a" $link $(pkg-config --libs glib-2.0 gio-2.0) -o "$work/fw_fuzz_ipc"
 
 cd "$work"
 # New inputs go to the work corpus; the seeds in the source tree stay as they are.

@@ -1,0 +1,100 @@
+#include "plugin_harness.hpp"
+
+#include <nlohmann/json.hpp>
+
+namespace plugintest {
+namespace {
+
+// Every command of the four plugins that a test may call, granted to the window "main".
+constexpr const char* granted[] = {
+    "plugin:shell|open",        "plugin:shell|execute",         "plugin:dialog|message",
+    "plugin:dialog|confirm",    "plugin:dialog|ask",            "plugin:dialog|open",
+    "plugin:dialog|save",       "plugin:fs|exists",             "plugin:fs|mkdir",
+    "plugin:fs|read_file",      "plugin:fs|read_text_file",     "plugin:fs|write_text_file",
+    "plugin:fs|remove",         "plugin:window-state|filename", "plugin:window-state|restore_state",
+    "plugin:window-state|save_window_state"};
+
+fw::AppContext make_context(const HarnessOptions& options) {
+  fw::AppSettings settings;
+  settings.appName = "Plugin Test";
+  settings.appVersion = "0.1.0";
+  settings.appIdentifier = options.app_identifier;
+  fw::WindowDescriptor main;
+  main.title = "main";
+  main.width = 1000;
+  main.height = 700;
+  settings.windows.push_back(main);
+  if (!options.shell_settings.is_null()) settings.pluginSettings.insert("shell", options.shell_settings);
+
+  fw::GrantTable grants;
+  for (const char* command : granted) {
+    fw::CommandGrant grant{fw::LocalOrigin{}, {*fw::GlobPattern::compile("main")}, {}, std::nullopt};
+    grants.allowedCommands.insert(command, {grant});
+  }
+  fw::ScopeRecord scope;
+  for (const auto& pattern : options.fs_allow) scope.allow.push_back(fw::Json{{"path", pattern}});
+  for (const auto& pattern : options.fs_deny) scope.deny.push_back(fw::Json{{"path", pattern}});
+  grants.globalScopes.insert("fs", scope);
+
+  return fw::AppContext{std::move(settings),
+                        fw::PackageDescriptor{},
+                        std::nullopt,
+                        std::nullopt,
+                        std::nullopt,
+                        fw::AccessAuthority(fw::ManifestMap{}, std::move(grants)),
+                        nullptr,
+                        std::nullopt};
+}
+
+Answer to_answer(const fw::headless::Reply& reply) {
+  return Answer{reply.ok, fw::Json::parse(reply.payload)};
+}
+
+}  // namespace
+
+Harness::Harness(std::vector<std::unique_ptr<fw::Plugin>> plugins, HarnessOptions options) {
+  auto backend = std::make_unique<fw::headless::Backend>();
+  backend_ = backend.get();
+  fw::Builder builder(std::move(backend));
+  for (auto& plugin : plugins) builder.plugin(std::move(plugin));
+  auto app = std::move(builder).build(make_context(options));
+  if (!app) {
+    build_error_ = app.error();
+    backend_ = nullptr;
+    return;
+  }
+  app_.emplace(std::move(*app));
+  backend_->start(app_->events());
+  backend_->drain();
+}
+
+Harness::~Harness() = default;
+
+std::string Harness::send(const std::string& command, const fw::Json& args) {
+  const std::string id = "c" + std::to_string(++next_id_);
+  nlohmann::ordered_json request;
+  request["id"] = id;
+  request["cmd"] = command;
+  request["args"] = args;
+  backend_->call("main", request.dump());
+  backend_->drain();
+  return id;
+}
+
+std::optional<Answer> Harness::answer_of(const std::string& id) const {
+  for (const auto& reply : backend_->replies("main")) {
+    if (reply.id == id) return to_answer(reply);
+  }
+  return std::nullopt;
+}
+
+std::optional<Answer> Harness::call(const std::string& command, const fw::Json& args) {
+  return answer_of(send(command, args));
+}
+
+void Harness::exit() const {
+  app_->handle().exit(0);
+  backend_->drain();
+}
+
+}  // namespace plugintest

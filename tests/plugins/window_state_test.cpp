@@ -1,0 +1,221 @@
+#include "fw/plugins/window_state.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "fw/log.hpp"
+#include "fw/window.hpp"
+#include "plugin_harness.hpp"
+#include "temp_home.hpp"
+#include "window_state/state_file.hpp"
+
+namespace {
+
+namespace ws = fw::plugins::window_state;
+using fw::Json;
+
+TEST(StateFile, FormatAndMemberOrder) {
+  ws::StateMap records;
+  records["main"] = ws::WindowRecord{1280, 800, 10, -20, 10, -20, false, true, true, false};
+  records["zenth_ab"] = ws::WindowRecord{900, 600, 5, 6, 1, 2, true, false, false, true};
+  EXPECT_EQ(ws::serialize(records),
+            "{\n"
+            "  \"main\": {\n"
+            "    \"width\": 1280,\n"
+            "    \"height\": 800,\n"
+            "    \"x\": 10,\n"
+            "    \"y\": -20,\n"
+            "    \"prev_x\": 10,\n"
+            "    \"prev_y\": -20,\n"
+            "    \"maximized\": false,\n"
+            "    \"visible\": true,\n"
+            "    \"decorated\": true,\n"
+            "    \"fullscreen\": false\n"
+            "  },\n"
+            "  \"zenth_ab\": {\n"
+            "    \"width\": 900,\n"
+            "    \"height\": 600,\n"
+            "    \"x\": 5,\n"
+            "    \"y\": 6,\n"
+            "    \"prev_x\": 1,\n"
+            "    \"prev_y\": 2,\n"
+            "    \"maximized\": true,\n"
+            "    \"visible\": false,\n"
+            "    \"decorated\": false,\n"
+            "    \"fullscreen\": true\n"
+            "  }\n"
+            "}\n");
+  auto back = ws::parse(ws::serialize(records));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, records);
+}
+
+const char* const good_record =
+    R"({"width":1,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false})";
+
+TEST(StateFile, BrokenTextsAreRefused) {
+  const std::string record = good_record;
+  const std::string broken[] = {
+      "",
+      "{",
+      std::string(R"({"main":)") + record.substr(0, record.size() / 2),  // cut off mid-write
+      "[]",
+      "null",
+      R"({"main": 3})",
+      R"({"main": {"width": 1}})",
+      R"({"main":{"width":-1,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false}})",
+      R"({"main":{"width":1,"height":2,"x":3000000000,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false}})",
+      R"({"main":{"width":1,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":"no","visible":true,"decorated":true,"fullscreen":false}})",
+      R"({"main":{"width":1.5,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false}})",
+  };
+  for (const auto& text : broken) EXPECT_FALSE(ws::parse(text)) << text;
+  EXPECT_TRUE(ws::parse(std::string(R"({"main":)") + record + "}"));
+}
+
+TEST(StateFile, AMinimisedWindowKeepsItsEarlierRecord) {
+  const ws::WindowRecord old{800, 600, 100, 100, 100, 100, false, true, true, false};
+  fw::WindowGeometry minimised{-32000, -32000, 160, 28, false, true, true, false, true};
+  EXPECT_EQ(ws::observe(old, minimised, ws::ALL), old);
+}
+
+TEST(StateFile, AMaximisedWindowReturnsToItsPreviousPosition) {
+  fw::WindowGeometry normal{50, 60, 800, 600};
+  auto record = ws::observe(std::nullopt, normal, ws::ALL);
+  fw::WindowGeometry maximised{0, 0, 1920, 1200, true};
+  record = ws::observe(record, maximised, ws::ALL);
+  EXPECT_EQ(record.x, 0);
+  EXPECT_EQ(record.prev_x, 50);
+  EXPECT_EQ(record.prev_y, 60);
+  auto restored = ws::apply(record, fw::WindowGeometry{}, ws::ALL);
+  EXPECT_EQ(restored.x, 50);
+  EXPECT_TRUE(restored.maximized);
+  // Flags limit what is applied.
+  auto size_only = ws::apply(record, fw::WindowGeometry{7, 8, 1, 1}, ws::SIZE);
+  EXPECT_EQ(size_only.x, 7);
+  EXPECT_EQ(size_only.width, 1920u);
+  EXPECT_FALSE(size_only.maximized);
+}
+
+// Captures log records while it lives.
+struct LogCapture {
+  LogCapture() {
+    fw::log::set_sink([this](const fw::log::Record& r) { records.emplace_back(r.level, std::string(r.text)); },
+                      fw::log::Level::Trace);
+  }
+  ~LogCapture() { fw::log::clear_sink(); }
+  [[nodiscard]] int count(fw::log::Level level) const {
+    int n = 0;
+    for (const auto& r : records) n += r.first == level;
+    return n;
+  }
+  std::vector<std::pair<fw::log::Level, std::string>> records;
+};
+
+class WindowStateFixture : public ::testing::Test {
+ protected:
+  std::unique_ptr<plugintest::Harness> start() {
+    std::vector<std::unique_ptr<fw::Plugin>> plugins;
+    plugins.push_back(ws::Builder().with_state_flags(ws::ALL).with_config_dir(folder()).build());
+    return std::make_unique<plugintest::Harness>(std::move(plugins));
+  }
+  [[nodiscard]] std::string folder() const { return t.path("config/app.test.desktop"); }
+  [[nodiscard]] std::string file() const { return folder() + "/.window-state.json"; }
+  static fw::WindowGeometry geometry_of(const plugintest::Harness& app, const std::string& label) {
+    return app.backend().window(label)->geometry;
+  }
+  plugintest::TempDir t;
+};
+
+TEST_F(WindowStateFixture, RoundTripThroughExitAndStart) {
+  const fw::WindowGeometry moved{321, 123, 1111, 777, false, true, true, false};
+  const fw::WindowGeometry studio{10, 20, 640, 480, false, true, false, false};
+  {
+    LogCapture log;
+    auto app = start();
+    EXPECT_EQ(log.count(fw::log::Level::Warn), 1);  // no file yet
+    ASSERT_TRUE(app->handle().get_window("main")->set_geometry(moved));
+    auto second = fw::WindowBuilder(app->handle(), "studio", fw::WebviewUrl{}).build();
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->set_geometry(studio));
+    app->backend().close_window("studio");  // remembered when it closes
+    app->exit();
+  }
+  ASSERT_TRUE(std::filesystem::exists(file()));  // folder created
+  auto records = ws::read_state_file(file());
+  ASSERT_TRUE(records);
+  ASSERT_EQ(records->size(), 2u);
+  EXPECT_EQ(records->at("main"), (ws::WindowRecord{1111, 777, 321, 123, 321, 123, false, true, true, false}));
+  EXPECT_EQ(records->at("studio").decorated, false);
+
+  LogCapture log;
+  auto app = start();
+  EXPECT_EQ(log.count(fw::log::Level::Warn), 0);
+  EXPECT_EQ(geometry_of(*app, "main"), moved);
+  auto again = fw::WindowBuilder(app->handle(), "studio", fw::WebviewUrl{}).build();
+  ASSERT_TRUE(again);
+  EXPECT_EQ(geometry_of(*app, "studio"), studio);
+}
+
+TEST_F(WindowStateFixture, ABrokenFileIsIgnoredOnceAndReplacedAtExit) {
+  const std::string record = good_record;
+  const std::string broken[] = {"", "{\"main\": {\"width\": 12", "not json at all", "[1,2]",
+                                R"({"main": {"width": 1}})"};
+  for (const auto& text : broken) {
+    t.write("config/app.test.desktop/.window-state.json", text);
+    LogCapture log;
+    auto app = start();
+    EXPECT_EQ(log.count(fw::log::Level::Warn), 1) << text;
+    // The configured geometry of the harness's main window.
+    EXPECT_EQ(geometry_of(*app, "main").width, 1000u) << text;
+    EXPECT_EQ(geometry_of(*app, "main").height, 700u) << text;
+    app->exit();
+    EXPECT_TRUE(ws::read_state_file(file())) << text;
+  }
+}
+
+TEST_F(WindowStateFixture, CommandsFilenameRestoreAndSave) {
+  auto app = start();
+  EXPECT_EQ(app->call("plugin:window-state|filename")->value, Json(".window-state.json"));
+
+  const fw::WindowGeometry moved{5, 6, 700, 500};
+  ASSERT_TRUE(app->handle().get_window("main")->set_geometry(moved));
+  auto saved = app->call("plugin:window-state|save_window_state", Json{{"flags", 63}});
+  ASSERT_TRUE(saved && saved->ok) << saved->value.dump();
+  EXPECT_EQ(ws::read_state_file(file())->at("main").width, 700u);
+
+  ASSERT_TRUE(app->handle().get_window("main")->set_geometry(fw::WindowGeometry{1, 1, 300, 300}));
+  auto restored = app->call("plugin:window-state|restore_state", Json{{"label", nullptr}, {"flags", 63}});
+  ASSERT_TRUE(restored && restored->ok) << restored->value.dump();
+  EXPECT_EQ(geometry_of(*app, "main"), moved);
+
+  auto missing = app->call("plugin:window-state|restore_state", Json{{"label", "nope"}, {"flags", 63}});
+  ASSERT_TRUE(missing);
+  EXPECT_FALSE(missing->ok);
+  auto bad_flags = app->call("plugin:window-state|save_window_state", Json{{"flags", 64}});
+  ASSERT_TRUE(bad_flags);
+  EXPECT_FALSE(bad_flags->ok);
+}
+
+TEST(WindowStateFolder, DefaultsToTheXdgConfigFolderAndTheIdentifier) {
+  plugintest::TempDir t;
+  const char* old = std::getenv("XDG_CONFIG_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_CONFIG_HOME", t.path("xdg").c_str(), 1);
+  {
+    std::vector<std::unique_ptr<fw::Plugin>> plugins;
+    plugins.push_back(ws::Builder().build());
+    plugintest::HarnessOptions options;
+    options.app_identifier = "app.quillmark.desktop";
+    plugintest::Harness app(std::move(plugins), options);
+    app.exit();
+  }
+  if (old) setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+  else unsetenv("XDG_CONFIG_HOME");
+  auto records = ws::read_state_file(t.path("xdg/app.quillmark.desktop/.window-state.json"));
+  ASSERT_TRUE(records);
+  EXPECT_TRUE(records->contains("main"));
+}
+
+}  // namespace

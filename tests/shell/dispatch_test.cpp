@@ -18,6 +18,7 @@ struct CallCase {
   const char* payload;  // the reply's JSON text
   std::size_t windows_after;
 };
+void PrintTo(const CallCase& c, std::ostream* os) { *os << c.name; }
 
 class Dispatch : public ::testing::TestWithParam<CallCase> {};
 
@@ -59,7 +60,16 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"trailing_blank", "open_window ",
                  R"({"label":"w1","title":"T","route":"/app","width":800,"height":600})", false,
                  R"("Command open_window  not found")", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
+
+TEST(DispatchOrigin, CallsFromAnotherOriginNeverReachTheDispatcher) {
+  testing::RunningShell shell;
+  shell.backend().navigate("main", "https://elsewhere.example/app");
+  const auto reply = shell.call("main", "open_zenth_studio", {{"sessionId", "abc"}});
+  EXPECT_FALSE(reply.ok);
+  EXPECT_EQ(reply.payload, R"("Command open_zenth_studio not allowed by ACL")");
+  EXPECT_EQ(shell.backend().open_windows().size(), 1u);
+}
 
 TEST(DispatchWindowSize, IntegerWidthBecomesTheWindowsInnerWidth) {
   testing::RunningShell shell;

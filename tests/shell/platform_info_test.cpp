@@ -13,6 +13,7 @@ struct VersionCase {
   std::vector<std::string_view> command;
   std::string version;
 };
+void PrintTo(const VersionCase& c, std::ostream* os) { *os << c.name; }
 
 class VersionText : public ::testing::TestWithParam<VersionCase> {};
 
@@ -39,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         VersionCase{"failing_exit_status", {"sh", "-c", "echo x; exit 3"}, "x"},
         VersionCase{"stderr_ignored", {"sh", "-c", "echo out; echo err >&2"}, "out"},
         VersionCase{"empty_stdin", {"cat"}, ""}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST(PlatformInfo, RunsTheCommandAfreshOnEveryCall) {
   const std::vector<std::string_view> pid{"sh", "-c", "echo $$"};

@@ -128,6 +128,7 @@ struct DashboardCase {
   void (*before)(fw::headless::Backend&);
   const char* front_after;
 };
+void PrintTo(const DashboardCase& c, std::ostream* os) { *os << c.name; }
 
 class Dashboard : public TrayMenu, public ::testing::WithParamInterface<DashboardCase> {};
 
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DashboardCase{"minimised", [](fw::headless::Backend& b) { b.minimize("main"); }, "zenth_studio"},
                       DashboardCase{"hidden", [](fw::headless::Backend& b) { b.hide("main"); }, "zenth_studio"},
                       DashboardCase{"closed", [](fw::headless::Backend& b) { b.close_window("main"); }, "zenth_studio"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(TrayMenu, DashboardDropsAFailedFocusRequest) {
   backend.fail_focus_requests(fw::Error{fw::ErrorKind::Runtime, "gone"});

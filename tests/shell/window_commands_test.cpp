@@ -66,11 +66,13 @@ TEST_F(WindowCommands, FailedFocusIsAnErrorForOpenWindowAndStudio) {
 }
 
 struct RouteCase {
+  const char* name;
   const char* label;
   const char* route;
   bool opens;
   const char* error;  // the exact text, or "" when any refusal text will do
 };
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenWindowRoutes : public WindowCommands, public ::testing::WithParamInterface<RouteCase> {};
 
@@ -78,7 +80,9 @@ TEST_P(OpenWindowRoutes, OpensOnlyPagesOfTheApplicationsOrigin) {
   const RouteCase& c = GetParam();
   const auto result = open_window(app, c.label, "T", c.route, 800, 600);
   EXPECT_EQ(result.has_value(), c.opens) << error_of(result);
-  if (!c.opens && *c.error) EXPECT_EQ(error_of(result), c.error);
+  if (!c.opens && *c.error) {
+    EXPECT_EQ(error_of(result), c.error);
+  }
   EXPECT_EQ(backend.open_windows().size(), c.opens ? 2u : 1u);
   if (!c.opens) return;
   auto opened = fw::Url::parse(backend.window(c.label)->config.url);
@@ -88,12 +92,17 @@ TEST_P(OpenWindowRoutes, OpensOnlyPagesOfTheApplicationsOrigin) {
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, OpenWindowRoutes,
-    ::testing::Values(RouteCase{"w", "/app", true, ""}, RouteCase{"w", "/@evil.com", true, ""},
-                      RouteCase{"w", "/a?b=c#d", true, ""}, RouteCase{"w", "app", false, ""},
-                      RouteCase{"w", "", false, ""}, RouteCase{"w", "https://evil.example/", false, ""},
-                      RouteCase{"w", "//other.host/x", false, ""}, RouteCase{"w", "/\\evil.com", false, ""},
-                      RouteCase{"w", "/\x01", false, ""}, RouteCase{"a b", "/app", false, label_rule_error.c_str()},
-                      RouteCase{"a.b", "/app", false, label_rule_error.c_str()}));
+    ::testing::Values(RouteCase{"app", "w", "/app", true, ""}, RouteCase{"at_sign", "w", "/@evil.com", true, ""},
+                      RouteCase{"query_fragment", "w", "/a?b=c#d", true, ""},
+                      RouteCase{"control_byte", "w", "/\x01", false, ""},
+                      RouteCase{"no_slash", "w", "app", false, ""}, RouteCase{"empty", "w", "", false, ""},
+                      RouteCase{"absolute_url", "w", "https://evil.example/", false, ""},
+                      RouteCase{"network_path", "w", "//other.host/x", false, ""},
+                      RouteCase{"backslash", "w", "/\\evil.com", false, ""},
+                      RouteCase{"bad_escape", "w", "/%zz", false, ""},
+                      RouteCase{"label_blank", "a b", "/app", false, label_rule_error.c_str()},
+                      RouteCase{"label_dot", "a.b", "/app", false, label_rule_error.c_str()}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WindowCommands, ExistingLabelIsFocusedWithoutLookingAtTheRoute) {
   EXPECT_TRUE(open_window(app, "main", "T", "no-slash", 800, 600));
@@ -105,6 +114,7 @@ struct StudioCase {
   std::string label;
   std::string query;
 };
+void PrintTo(const StudioCase& c, std::ostream* os) { *os << c.name; }
 
 class StudioIds : public WindowCommands, public ::testing::WithParamInterface<StudioCase> {};
 
@@ -137,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                                  "abcdefgh%26view%3Dx%23top%20y"},
                       StudioCase{"unreserved_kept", "Az09-_ab.~", "zenth_Az09-_ab", "Az09-_ab.~"},
                       StudioCase{"multibyte_after_cut", "abcdefgh\xC3\xA9", "zenth_abcdefgh", "abcdefgh%C3%A9"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(WindowCommands, CutInsideACharacterIsRefusedAndTouchesNoWindow) {
   const std::string cut = "abcdefg\xC3\xA9";  // the ninth byte continues the seventh's character

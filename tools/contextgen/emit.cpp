@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "../../context/src/window_keys.hpp"
+#include "window_keys.hpp"
 
 namespace contextgen {
 namespace {
@@ -15,16 +15,36 @@ constexpr std::string_view banner =
     "// config/capabilities/ and framework/permissions/.\n";
 
 std::string str(std::string_view v) { return std::string(v); }
+std::string str(const std::string& v) { return v; }
+std::string str(const char* v) { return v; }
 std::string str(std::uint64_t v) { return std::to_string(v); }
 std::string str(std::int64_t v) { return std::to_string(v); }
 std::string str(std::uint32_t v) { return std::to_string(v); }
-std::string str(int v) { return std::to_string(v); }
 
 // Concatenates texts and numbers.
 template <class... A>
 std::string cat(const A&... parts) {
   std::string out;
   ((out += str(parts)), ...);
+  return out;
+}
+
+// std::format's "{}" placeholders, "{{" and "}}", over texts and numbers.
+template <class... A>
+std::string fmt(std::string_view pattern, const A&... args) {
+  const std::string texts[] = {str(args)..., ""};
+  std::string out;
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < pattern.size(); ++i) {
+    if (pattern.compare(i, 2, "{{") == 0 || pattern.compare(i, 2, "}}") == 0) {
+      out += pattern[i++];
+    } else if (pattern.compare(i, 2, "{}") == 0) {
+      out += texts[next++];
+      ++i;
+    } else {
+      out += pattern[i];
+    }
+  }
   return out;
 }
 
@@ -209,7 +229,7 @@ std::string emit_settings(const AppConfig& app, Pools& pools) {
            ",\n        .title = " + opt_text(t.title) + ",\n        .tooltip = " + opt_text(t.tooltip) + ",\n    }";
   }
   const auto& b = s.bundle;
-  out += std::format(
+  out += fmt(
       "}}  // namespace\n\n"
       "constinit const Settings settings{{\n"
       "    .appName = {},\n    .appVersion = {},\n    .appIdentifier = {},\n"
@@ -229,7 +249,7 @@ std::string emit_settings(const AppConfig& app, Pools& pools) {
       boolean(b.webviewInstallSilent), opt_text(b.fixedRuntimePath),
       s.pluginSettings.empty() ? "std::span<const PluginSetting>{}" : "std::span<const PluginSetting>{plugin_table}");
   const auto& p = app.package;
-  out += std::format(
+  out += fmt(
       "constinit const Package package{{\n    .name = {},\n    .version = {},\n    .authors = {},\n"
       "    .description = {},\n    .packageName = {},\n}};\n\n",
       lit(p.name), lit(p.version.str()), lit(p.authors), lit(p.description), lit(p.packageName));
@@ -292,7 +312,7 @@ std::string emit_tables(const AppConfig& app, const fw::ManifestMap& manifests, 
   body += emit_grant_map("denied", grants.deniedCommands, pools);
   body += "constexpr CommandScope command_scope_table[] = {\n";
   for (const auto& [id, scope] : grants.commandScopes)
-    body += std::format("    {{{}u, {}, {}}},\n", id, pools.json_list(scope.allow), pools.json_list(scope.deny));
+    body += fmt("    {{{}u, {}, {}}},\n", id, pools.json_list(scope.allow), pools.json_list(scope.deny));
   if (grants.commandScopes.empty()) body += "    {},\n";
   body += "};\nconstexpr GlobalScope global_scope_table[] = {\n";
   for (const auto& [module, scope] : grants.globalScopes)
@@ -302,9 +322,9 @@ std::string emit_tables(const AppConfig& app, const fw::ManifestMap& manifests, 
 
   std::string tail = emit_settings(app, pools);
   const auto span_of = [](std::string_view type, std::string_view table, std::size_t n) {
-    return n == 0 ? std::format("std::span<const {}>{{}}", type) : std::format("std::span<const {}>{{{}}}", type, table);
+    return n == 0 ? fmt("std::span<const {}>{{}}", type) : fmt("std::span<const {}>{{{}}}", type, table);
   };
-  tail += std::format(
+  tail += fmt(
       "constinit const std::span<const Manifest> manifests = {};\n"
       "constinit const std::span<const GrantList> allowedCommands = {};\n"
       "constinit const std::span<const GrantList> deniedCommands = {};\n"
@@ -325,11 +345,11 @@ std::string emit_tables(const AppConfig& app, const fw::ManifestMap& manifests, 
 std::string emit_icons(const Rgba* window_icon, const Rgba* tray_image) {
   std::string out = std::string(banner) + "#include \"tables.hpp\"\n\nnamespace brenvo::tables {\nnamespace {\n\n";
   const auto pixels = [&](std::string_view name, const Rgba& image) {
-    out += std::format("// {} x {} RGBA\nconstexpr unsigned char {}[{} + 1] =\n", image.width, image.height, name,
+    out += fmt("// {} x {} RGBA\nconstexpr unsigned char {}[{} + 1] =\n", image.width, image.height, name,
                        image.pixels.size());
     for (std::size_t at = 0; at < image.pixels.size(); at += 32) {
       out += "    \"";
-      for (std::size_t i = at; i < std::min(at + 32, image.pixels.size()); ++i) out += std::format("\\{:03o}", image.pixels[i]);
+      for (std::size_t i = at; i < std::min(at + 32, image.pixels.size()); ++i) out += octal(image.pixels[i]);
       out += "\"\n";
     }
     out += "    ;\n\n";
@@ -338,7 +358,7 @@ std::string emit_icons(const Rgba* window_icon, const Rgba* tray_image) {
   if (tray_image) pixels("tray_image_pixels", *tray_image);
   out += "}  // namespace\n\n";
   const auto image = [](std::string_view name, const Rgba* img) {
-    return img ? std::format("Image{{{{{}, {}}}, {}, {}}}", name, img->pixels.size(), img->width, img->height)
+    return img ? fmt("Image{{{{{}, {}}}, {}, {}}}", name, img->pixels.size(), img->width, img->height)
                : std::string("std::nullopt");
   };
   out += "constinit const std::optional<Image> windowIcon = " + image("window_icon_pixels", window_icon) + ";\n";

@@ -42,7 +42,7 @@ Result<void> write_if_changed(const std::filesystem::path& path, const std::stri
 
 Result<void> run(const std::map<std::string, std::string>& args) {
   const std::filesystem::path root = args.at("--root");
-  const auto at_root = [&](const std::string& p) { return std::filesystem::path(p).is_absolute() ? p : root / p; };
+  const auto at_root = [&](const std::string& p) { return std::filesystem::path(p).is_absolute() ? std::filesystem::path(p) : root / p; };
 
   auto app_in = contextgen::load_json(at_root(args.at("--app")));
   if (!app_in) return std::unexpected(app_in.error());

@@ -1,6 +1,6 @@
 #include "settings.hpp"
 
-#include "../../context/src/window_keys.hpp"
+#include "window_keys.hpp"
 
 namespace contextgen {
 namespace {

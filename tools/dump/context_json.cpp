@@ -1,6 +1,5 @@
 #include "context_json.hpp"
 
-#include <format>
 
 #include "fw/origin.hpp"
 
@@ -222,8 +221,8 @@ std::string check_answer(const fw::AppContext& context, std::string_view command
   const fw::OriginKind origin = fw::classify_origin(page_url, policy);
   if (!context.authority.needs_grant(command, origin)) return "admitted 0";
   const auto admitted = context.authority.check_call_access(command, window, webview, origin);
-  if (!admitted) return std::format("Command {} not allowed by ACL", command);
-  return std::format("admitted {}", admitted->size());
+  if (!admitted) return "Command " + std::string(command) + " not allowed by ACL";
+  return "admitted " + std::to_string(admitted->size());
 }
 
 }  // namespace brenvo

@@ -17,7 +17,7 @@
   Object.defineProperty(globalThis, "__brenvoBridgeReply", {
     value(page, id, ok, payload) {
       if (page !== PAGE || typeof id !== "string" || typeof payload !== "string") return;
-      const detail = JSON.stringify({ id, ok: ok === true, payload });
+      const detail = JSON.stringify({ id, ok: ok === 1, payload });
       window.dispatchEvent(new CustomEvent("__brenvo_ipc_reply", { detail }));
     },
   });

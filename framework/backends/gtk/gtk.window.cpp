@@ -257,7 +257,8 @@ void Window::reply(std::uint64_t page, std::string_view id, bool ok, std::string
   g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
   g_variant_builder_add(&args, "{sv}", "page", g_variant_new_double(static_cast<double>(page)));
   g_variant_builder_add(&args, "{sv}", "id", g_variant_new_string(id_text.c_str()));
-  g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_boolean(ok));
+  // The conversion into script values takes no booleans: 1 is success.
+  g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_double(ok ? 1 : 0));
   g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_text.c_str()));
   webkit_web_view_call_async_javascript_function(view_, reply_body, -1, g_variant_builder_end(&args), bridge_world,
                                                  nullptr, nullptr, reply_done, nullptr);

@@ -23,13 +23,19 @@ class GlobPattern {
   struct Token;  // compiled form
 
  private:
+  // A plain text, or a plain text followed by one "*" (most label patterns), compiles to a whole-text
+  // or prefix test on text_ and needs no tokens.
+  enum class Shape : unsigned char { Tokens, Exact, Prefix };
+
   std::string text_;
   std::vector<Token> tokens_;
+  Shape shape_ = Shape::Tokens;
 };
 
 struct GlobPattern::Token {
   enum class Kind { Literal, AnyRun, AnyOne, Class } kind;
-  std::u32string chars;  // Literal: the text; Class: the members, as ranges lo,hi pairs
+  std::string literal;    // Literal: the text, UTF-8 (short ones need no heap)
+  std::u32string ranges;  // Class: the members, as lo,hi pairs
   bool negated = false;
   bool operator==(const Token&) const = default;
 };

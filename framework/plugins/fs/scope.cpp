@@ -88,12 +88,14 @@ Result<std::string> canonical_path(std::string_view path) {
         return std::unexpected(not_allowed(path, "goes up (\"..\") through a folder that does not exist"));
       }
     }
-    // Nothing exists below the base, so an entry there can only be a symlink that points nowhere;
-    // writing through it would create its target wherever it points.
+    // The next entry should not exist. If it does, it is a symlink that points nowhere (writing
+    // through it would create its target wherever it points) or a file used as a folder.
     struct stat info {};
     const std::string next = join(*base, parts, keep, keep + 1);
     if (::lstat(next.c_str(), &info) == 0) {
-      return std::unexpected(not_allowed(path, "passes through a symbolic link that points nowhere"));
+      return std::unexpected(not_allowed(path, S_ISLNK(info.st_mode)
+                                                   ? "passes through a symbolic link that points nowhere"
+                                                   : "uses a file as a folder"));
     }
     return join(*base, parts, keep, parts.size());
   }

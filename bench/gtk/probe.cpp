@@ -1,0 +1,80 @@
+// fw-gtk-probe: the GTK backend without the application core, for trying the backend by hand.
+// Opens one window on the URL argument, answers every page call whose key and page are right with
+// its own request text, shows a tray icon whose menu item "quit" ends the loop with 0.
+#include <cstdio>
+#include <vector>
+
+#include "fw/gtk.hpp"
+
+namespace fw::scripts {
+extern const std::string_view invoke;
+}
+
+namespace {
+
+class Probe final : public fw::RuntimeEvents {
+ public:
+  Probe(fw::Backend& backend, const char* url) : backend_(backend), url_(url) {}
+  void on_ready() override {
+    fw::WindowConfig config;
+    config.label = "main";
+    config.url = url_;
+    config.title = "probe";
+    config.width = 1280;
+    config.height = 800;
+    config.min_width = 900;
+    config.min_height = 600;
+    config.center = true;
+    auto window = backend_.create_window(config);
+    if (!window) {
+      std::fprintf(stderr, "window: %s\n", window.error().display().c_str());
+      (void)backend_.request_exit(1);
+      return;
+    }
+    window_ = std::move(*window);
+    static std::vector<std::uint8_t> pixels(64 * 64 * 4, 0xff);
+    for (std::size_t i = 0; i < pixels.size(); i += 4) pixels[i + 1] = 0x40;
+    fw::TrayConfig tray;
+    tray.id = "probe";
+    tray.icon = fw::IconImage{pixels, 64, 64};
+    tray.tooltip = "probe";
+    tray.menu = {{"one", "First", true, {}}, {"two", "Second", true, {}}, {"quit", "Quit", true, {}}};
+    auto made = backend_.create_tray(tray);
+    if (made) tray_ = std::move(*made);
+    else std::fprintf(stderr, "tray: %s\n", made.error().display().c_str());
+  }
+  void on_window_destroyed(const std::string& label, const fw::WindowGeometry& g) override {
+    std::printf("destroyed %s %ux%u\n", label.c_str(), g.width, g.height);
+    window_.reset();
+    (void)backend_.request_exit(0);
+  }
+  void on_ipc(const fw::IpcMessage& m) override {
+    const bool ok = m.key == "probe-key" && m.page == m.committed_page;
+    if (!ok || window_ == nullptr) return;
+    auto id_at = m.request.find("\"id\":\"");
+    if (id_at == std::string::npos) return;
+    auto end = m.request.find('"', id_at + 6);
+    window_->reply(m.page, m.request.substr(id_at + 6, end - id_at - 6), true, "\"echo\"");
+  }
+  void on_menu_event(const std::string& tray_id, const std::string& item) override {
+    std::printf("menu %s %s\n", tray_id.c_str(), item.c_str());
+    std::fflush(stdout);
+    if (item == "quit") (void)backend_.request_exit(0);
+  }
+
+ private:
+  fw::Backend& backend_;
+  const char* url_;
+  std::unique_ptr<fw::NativeWindow> window_;
+  std::unique_ptr<fw::NativeTray> tray_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) return 2;
+  auto backend = fw::gtk::make_backend();
+  backend->set_page_scripts({{fw::scripts::invoke}, "probe-key"});
+  Probe probe(*backend, argv[1]);
+  return backend->run(probe);
+}

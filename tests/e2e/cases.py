@@ -1,0 +1,343 @@
+"""End-to-end cases of brenvo-desktop under Xvfb. Run one: python3 cases.py CASE --exe ... (see
+harness.main); CMakeLists.txt registers each case as its own CTest entry."""
+
+import json
+import os
+import re
+import sys
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from harness import PAGES, Failure, check, main, report_script, run, settle, wait_until  # noqa: E402
+
+MAIN_TITLE = "Brenvo \u2014 Tessaline"
+LABEL_RULE = ("runtime error: Window labels must only include alphanumeric characters, "
+              "`-`, `/`, `:` and `_`.")
+# A session id whose first eight bytes make a valid label and whose rest needs percent-encoding.
+SESSION = "abcdefgh-12 &#x"
+SESSION_QUERY = "session=abcdefgh-12%20%26%23x"
+
+
+def page(*scripts, body=""):
+    return "<!doctype html><html><head><meta charset='utf-8'></head><body>%s%s</body></html>" % (
+        body, "".join(scripts))
+
+
+def invoke(cmd, args=None):
+    return settle("window.__BRENVO__.core.invoke(%s, %s)" % (json.dumps(cmd), json.dumps(args or {})))
+
+
+def where_am_i(name):
+    return report_script(name, "({href: location.href, api: typeof window.__BRENVO__})")
+
+
+def window_size(ctx, title):
+    wid = ctx.desktop.window(title)
+    return wid, ctx.desktop.geometry(wid)
+
+
+# ---------------------------------------------------------------------------------------------
+
+def case_main_window(ctx):
+    ctx.base.page("/app", page(where_am_i("app")))
+    program = ctx.start()
+    shown = ctx.reports.wait("app")
+    check(shown["href"] == ctx.base.origin + "/app", "main shows BASE_URL/app (%s)" % shown["href"])
+    check(shown["api"] == "object", "the page API is injected")
+    wid, (x, y, w, h) = window_size(ctx, MAIN_TITLE)
+    check((w, h) == (1280, 800), "main window is 1280 x 800 (%d x %d)" % (w, h))
+    check(ctx.desktop.min_size(wid) == (900, 600), "minimum size 900 x 600 (%r)" % (ctx.desktop.min_size(wid),))
+    # Centred on the 1920 x 1200 screen, give or take the window manager's frame.
+    check(abs(x - 320) <= 30 and abs(y - 200) <= 30, "main window is centred (client at %d,%d)" % (x, y))
+    time.sleep(1)
+    ctx.desktop.screenshot(os.path.join(ctx.out, "e2e-main-window.png"))
+    run(["wmctrl", "-c", MAIN_TITLE])
+    code = program.wait_exit()
+    check(code == 0, "closing the last window ends the process with 0 (%d)" % code)
+
+
+def case_commands(ctx):
+    calls = [
+        ("platform", "get_platform_info", {}),
+        ("bad_label", "open_window", {"label": "bad label", "title": "X", "route": "/app", "width": 500, "height": 400}),
+        ("bad_route", "open_window", {"label": "extra", "title": "Extra Window", "route": "extra", "width": 640, "height": 480}),
+        ("missing_arg", "open_window", {"label": "extra"}),
+        ("open_extra", "open_window", {"label": "extra", "title": "Extra Window", "route": "/extra", "width": 640, "height": 480}),
+        ("again_extra", "open_window", {"label": "extra", "title": "Other", "route": "/nowhere", "width": 10, "height": 10}),
+        ("focus_main", "open_window", {"label": "main", "title": "Changed", "route": "/x", "width": 10, "height": 10}),
+        ("studio", "open_zenth_studio", {"sessionId": SESSION}),
+        ("multi", "open_multi_display", {"sessionId": SESSION}),
+        ("unknown", "no_such_command", {}),
+    ]
+    body = "(async () => { const r = {}; %s return r; })()" % "".join(
+        "r[%s] = await %s; " % (json.dumps(name), invoke(cmd, args)) for name, cmd, args in calls)
+    ctx.base.page("/app", page(report_script("commands", body)))
+    for path in ("/extra", "/zenth"):
+        ctx.base.page(path, page(where_am_i("opened")))
+    ctx.start()
+    r = ctx.reports.wait("commands")
+    print(json.dumps(r, indent=1))
+    info = r["platform"]
+    check(info["ok"] and info["value"]["os"] == "linux" and info["value"]["app_version"] == "1.0.3",
+          "get_platform_info replies %r" % (info,))
+    check(r["bad_label"] == {"ok": False, "error": LABEL_RULE}, "a bad label is refused with the label rule")
+    check(not r["bad_route"]["ok"], "a route without a leading / is refused: %r" % r["bad_route"].get("error"))
+    check(not r["missing_arg"]["ok"] and r["missing_arg"]["error"].startswith("invalid args `title` for command `open_window`"),
+          "a missing argument is refused: %r" % r["missing_arg"].get("error"))
+    for name in ("open_extra", "again_extra", "focus_main", "studio", "multi"):
+        check(r[name] == {"ok": True, "value": None}, "%s replies null" % name)
+    check(r["unknown"] == {"ok": False, "error": "Command no_such_command not found"}, "an unknown command is refused")
+    expected = {"Extra Window": (640, 480), "Brenvo Zenth Studio": (1400, 900), "Track Map": (800, 600),
+                "Telemetry Charts": (1000, 600), "Lap Analysis": (600, 800), MAIN_TITLE: (1280, 800)}
+    for title, size in expected.items():
+        _, (_, _, w, h) = window_size(ctx, title)
+        check((w, h) == size, "window %r is %d x %d (%d x %d)" % (title, size[0], size[1], w, h))
+    titles = sorted(ctx.desktop.titles())
+    check(titles == sorted(expected), "exactly these windows are open: %r" % titles)
+    ctx.reports.wait("opened", count=5)
+    opened = {rep["href"] for rep in ctx.reports.get("opened")}
+    want = {ctx.base.origin + "/extra", ctx.base.origin + "/zenth?" + SESSION_QUERY}
+    want |= {ctx.base.origin + "/zenth?" + SESSION_QUERY + "&view=" + v for v in ("map", "charts", "laps")}
+    check(opened == want, "the new windows show their pages: %r" % sorted(opened))
+    ctx.desktop.screenshot(os.path.join(ctx.out, "e2e-commands.png"))
+
+
+def remote_page(name, next_url=None):
+    body = ("(async () => ({api: typeof window.__BRENVO__, plugin: await %s, own: await %s, open: await %s}))()"
+            % (invoke("plugin:app|version"), invoke("get_platform_info"),
+               invoke("open_window", {"label": "remote", "title": "REMOTE", "route": "/app", "width": 300, "height": 300})))
+    then = "<script>setTimeout(() => location.replace(%s), 300);</script>" % json.dumps(next_url) if next_url else ""
+    return page(report_script(name, body), then)
+
+
+def case_remote_origin(ctx):
+    ctx.base.page("/app", page("<script>location.replace(%s)</script>" % json.dumps(ctx.other_port.origin + "/remote")))
+    ctx.other_port.page("/remote", remote_page("other-port", ctx.other_host.origin + "/remote"))
+    ctx.other_host.page("/remote", remote_page("other-host"))
+    ctx.start()
+    for name in ("other-port", "other-host"):
+        r = ctx.reports.wait(name)
+        check(r["api"] == "object", "%s: the page has the page API" % name)
+        check(r["plugin"] == {"ok": False, "error": "Command plugin:app|version not allowed by ACL"},
+              "%s: a plugin command is refused (%r)" % (name, r["plugin"]))
+        check(r["own"] == {"ok": False, "error": "Command get_platform_info not allowed by ACL"},
+              "%s: the program's own command is refused (%r)" % (name, r["own"]))
+        check(r["open"] == {"ok": False, "error": "Command open_window not allowed by ACL"},
+              "%s: open_window is refused" % name)
+    time.sleep(1)
+    check("REMOTE" not in ctx.desktop.titles(), "no window was opened")
+
+
+FRAME_PROBE = """(async () => {
+  const r = {api: typeof window.__BRENVO__, internals: typeof window.__BRENVO_INTERNALS__,
+             webkit: typeof window.webkit};
+  const request = JSON.stringify({cmd: "open_window", id: "frame1",
+      args: {label: "frame_evil", title: "FRAME EVIL", route: "/app", width: 300, height: 300}});
+  r.posted = [];
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  for (const name of ["__brenvo_ipc", "brenvo", "ipc", "external"]) {
+    try { handlers[name].postMessage({key: "guess", page: 1, request}); r.posted.push(name); } catch (e) {}
+  }
+  window.dispatchEvent(new CustomEvent("__brenvo_ipc_request", {detail: request}));
+  try { parent.dispatchEvent(new CustomEvent("__brenvo_ipc_request", {detail: request})); r.parent = "dispatched"; }
+  catch (e) { r.parent = "refused"; }
+  try { r.top = typeof top.__BRENVO__; } catch (e) { r.top = "refused"; }
+  return r;
+})()"""
+
+
+def case_subframe(ctx):
+    top = invoke("get_platform_info")
+    ctx.base.page("/app", page(
+        "<iframe src=%s width=600 height=300></iframe>" % json.dumps(ctx.other_port.origin + "/frame"),
+        report_script("top", "(async () => { await new Promise(r => setTimeout(r, 1500)); return await %s; })()" % top)))
+    ctx.other_port.page("/frame", page(report_script("frame", FRAME_PROBE)))
+    ctx.start()
+    f = ctx.reports.wait("frame")
+    print(f)
+    check(f["api"] == "undefined" and f["internals"] == "undefined", "the sub-frame gets no page API")
+    check(f["posted"] == [], "the sub-frame reaches no message handler (%r)" % f["posted"])
+    check(f["parent"] == "refused" and f["top"] == "refused", "the sub-frame cannot reach the top page")
+    t = ctx.reports.wait("top")
+    check(t["ok"], "the top page's own calls still work")
+    time.sleep(1.5)
+    check("FRAME EVIL" not in ctx.desktop.titles(), "nothing from the sub-frame was admitted")
+
+
+FLOOD = """<script>
+(() => {
+  let sent = 0, refused = 0, admitted = 0, n = 0;
+  const fire = () => {
+    for (let i = 0; i < 20; i++) {
+      const label = "flood_" + (n++);
+      sent++;
+      window.__BRENVO__.core.invoke("open_window", {label, title: "FLOOD", route: "/app", width: 200, height: 200})
+        .then(() => admitted++, () => refused++);
+    }
+  };
+  setInterval(fire, 0);
+  window.addEventListener("pagehide", () => { for (let i = 0; i < 10; i++) fire(); });
+  setTimeout(() => {
+    navigator.sendBeacon("/report/flood", JSON.stringify({sent, refused, admitted}));
+    location.href = "/redirect";
+  }, 400);
+})();
+</script>"""
+
+
+def case_redirect_flood(ctx):
+    ctx.base.page("/app", page("<script>location.replace(%s)</script>" % json.dumps(ctx.other_port.origin + "/flood")))
+    ctx.other_port.page("/flood", page(FLOOD))
+    # A slow redirect, then a slow page: the remote page keeps calling all through the load.
+    ctx.other_port.page("/redirect", "", status=302, headers={"Location": ctx.base.origin + "/landing"}, delay=1.0)
+    ctx.base.page("/landing", page(report_script("landing", "(async () => ({href: location.href, call: await %s}))()"
+                                                 % invoke("get_platform_info"))), delay=0.7)
+    ctx.start()
+    flood = ctx.reports.wait("flood")
+    print(flood)
+    check(flood["sent"] > 0 and flood["admitted"] == 0, "while on the remote page no call was admitted")
+    landing = ctx.reports.wait("landing")
+    check(landing["href"] == ctx.base.origin + "/landing", "the redirect landed in BASE_URL")
+    check(landing["call"]["ok"], "the landed page's calls are admitted")
+    time.sleep(2)
+    titles = ctx.desktop.titles()
+    check("FLOOD" not in titles, "no call of the flooding page was admitted (%d windows)" % len(titles))
+
+
+def case_popup(ctx):
+    ctx.base.page("/app", page(
+        "<script>document.getElementById('b').addEventListener('click', () => {"
+        " const w = window.open('/popup', '_blank');"
+        " fetch('/report/clicked', {method: 'POST', body: JSON.stringify({opened: w !== null})}); });</script>",
+        report_script("ready", "true"),
+        body="<button id=b style='position:fixed;inset:0;width:100%;height:100%'>open</button>"))
+    ctx.base.page("/popup", page(where_am_i("popup")))
+    ctx.start()
+    ctx.reports.wait("ready")
+    wid = ctx.desktop.window(MAIN_TITLE)
+    x, y, w, h = ctx.desktop.geometry(wid)
+    time.sleep(0.5)
+    run(["xdotool", "mousemove", str(x + w // 2), str(y + h // 2), "click", "1"])
+    clicked = ctx.reports.wait("clicked")
+    check(clicked["opened"] is False, "window.open gave the page no window")
+    time.sleep(1.5)
+    check(ctx.desktop.titles() == [MAIN_TITLE], "no pop-up window appeared (%r)" % ctx.desktop.titles())
+    check(not any(p.startswith("/popup") for p in ctx.base.requests), "the pop-up's page was never loaded")
+
+
+def case_page_scripts(ctx):
+    with open(os.path.join(PAGES, "page-scripts.html"), encoding="utf-8") as f:
+        ctx.base.page("/app", f.read())
+    ctx.start()
+    r = ctx.reports.wait("page-scripts", timeout=40)
+    failed = [x for x in r["results"] if not x["ok"]]
+    for x in r["results"]:
+        print(("ok  " if x["ok"] else "FAIL"), x["name"], x.get("detail", ""))
+    check(r["results"] and not failed, "the page-scripts fixture passes (%d checks)" % len(r["results"]))
+
+
+def case_tray(ctx):
+    ctx.base.page("/app", page(where_am_i("app"), body="<h1>Brenvo end-to-end: main window and tray</h1>"))
+    ctx.base.page("/zenth", page(where_am_i("studio")))
+    program = ctx.start(tray=True)
+    ctx.reports.wait("app")
+    ctx.desktop.window(MAIN_TITLE)
+    panel = wait_until(ctx.desktop.trayer_window, what="the tray host")
+    icon = wait_until(lambda: tray_icon(panel), what="the tray icon in the tray host")
+    check(True, "the tray icon sits in the tray host at %r" % (icon,))
+    ix, iy = icon
+
+    def open_menu():
+        run(["xdotool", "mousemove", str(ix), str(iy), "click", "1"])
+        return wait_until(lambda: menu_window(ctx), timeout=5, what="the tray menu")
+
+    menu = open_menu()
+    check(True, "a left click opens the menu (%dx%d)" % (menu[2], menu[3]))
+    # GTK menu items are 20 to 35 px high: three of them, no separators.
+    check(60 <= menu[3] <= 120, "the menu is three items high (%d px)" % menu[3])
+    time.sleep(0.5)
+    ctx.desktop.screenshot(os.path.join(ctx.out, "e2e-tray.png"))
+    run(["xdotool", "key", "Down", "Down", "Return"])  # the second item: "Open Zenth Studio"
+    studio = ctx.reports.wait("studio")
+    check(studio["href"] == ctx.base.origin + "/zenth", "the second item opens the studio on /zenth")
+    _, (_, _, w, h) = window_size(ctx, "Brenvo Zenth Studio")
+    check((w, h) == (1400, 900), "the studio window is 1400 x 900")
+    wait_until(lambda: not menu_window(ctx), timeout=5, what="the menu to close")
+    main_wid = int(ctx.desktop.window(MAIN_TITLE), 16)
+    studio_wid = int(ctx.desktop.window("Brenvo Zenth Studio"), 16)
+    wait_until(lambda: active_window() == studio_wid, timeout=5, what="the studio window in front")
+
+    open_menu()
+    run(["xdotool", "key", "Down", "Return"])  # the first item: "Open Dashboard"
+    wait_until(lambda: active_window() == main_wid, timeout=5, what="main in front after Open Dashboard")
+    check(True, "Open Dashboard brings main to the front")
+    wait_until(lambda: not menu_window(ctx), timeout=5, what="the menu to close")
+
+    run(["xdotool", "windowminimize", str(main_wid)])
+    wait_until(lambda: hidden(main_wid), timeout=5, what="main minimised")
+    open_menu()
+    run(["xdotool", "key", "Down", "Return"])
+    time.sleep(1)
+    check(hidden(main_wid), "Open Dashboard leaves a minimised main as it is")
+    wait_until(lambda: not menu_window(ctx), timeout=5, what="the menu to close")
+
+    open_menu()
+    run(["xdotool", "key", "Down", "Down", "Down", "Return"])  # the third item: "Quit Brenvo"
+    code = program.wait_exit()
+    check(code == 0, "Quit Brenvo ends the process with 0 (%d)" % code)
+    state = os.path.join(program.path("XDG_CONFIG_HOME"), "app.quillmark.desktop", ".window-state.json")
+    check(os.path.exists(state), "the window-state file was written at exit")
+    with open(state) as f:
+        records = json.load(f)
+    check("main" in records, "the window-state file has a record for main (%r)" % sorted(records))
+
+
+def active_window():
+    out = run(["xdotool", "getactivewindow"]).stdout.strip()
+    return int(out) if out.isdigit() else None
+
+
+def hidden(wid):
+    return "_NET_WM_STATE_HIDDEN" in run(["xprop", "-id", str(wid), "_NET_WM_STATE"]).stdout
+
+
+def tray_icon(panel):
+    """The centre of the program's icon embedded in the tray host, or None."""
+    px, py, pw, ph = panel
+    out = run(["xdotool", "search", "--onlyvisible", "--classname", "brenvo-desktop-"]).stdout.split()
+    for wid in out:
+        g = run(["xdotool", "getwindowgeometry", wid]).stdout
+        pos = re.search(r"Position: (-?\d+),(-?\d+)", g)
+        size = re.search(r"Geometry: (\d+)x(\d+)", g)
+        if not pos or not size:
+            continue
+        x, y, w, h = (int(pos.group(1)), int(pos.group(2)), int(size.group(1)), int(size.group(2)))
+        if px <= x < px + pw and py <= y < py + ph and w >= 8:
+            return x + w // 2, y + h // 2
+    return None
+
+
+def menu_window(ctx):
+    """The geometry of an open popup menu of the program (override-redirect, small), or None."""
+    tree = run(["xwininfo", "-root", "-children"]).stdout
+    for line in tree.splitlines():
+        m = re.match(r'\s+(0x[0-9a-f]+) "brenvo-desktop": \(\) ', line) or \
+            re.match(r'\s+(0x[0-9a-f]+) "brenvo-desktop": \("brenvo-desktop" "Brenvo-desktop"\)', line)
+        if not m:
+            continue
+        info = run(["xwininfo", "-id", m.group(1)]).stdout
+        if "Map State: IsViewable" not in info or "Override Redirect State: yes" not in info:
+            continue
+        w = int(re.search(r"Width: (\d+)", info).group(1))
+        h = int(re.search(r"Height: (\d+)", info).group(1))
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        if 40 <= w <= 600 and 20 <= h <= 600:
+            return x, y, w, h
+    return None
+
+
+CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
+
+if __name__ == "__main__":
+    sys.exit(main(CASES))

@@ -1,0 +1,51 @@
+#pragma once
+// A real fw::App on the headless backend with the plugins under test, one window "main" on the
+// framework's local page, grants for every plugin command from that window, and the global file
+// scope of "fs". A page call goes the whole road: call key, origin, gate, plugin, reply.
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fw/app.hpp"
+#include "fw/headless.hpp"
+
+namespace plugintest {
+
+struct HarnessOptions {
+  std::string app_identifier = "app.test.desktop";
+  fw::Json shell_settings = fw::Json(nullptr);  // the "shell" entry of pluginSettings, if not null
+  std::vector<std::string> fs_allow;            // the global scope of "fs"
+  std::vector<std::string> fs_deny;
+};
+
+struct Answer {
+  bool ok = false;
+  fw::Json value;  // the reply, or the error text as a JSON string
+  [[nodiscard]] std::string error() const { return value.is_string() ? value.get<std::string>() : value.dump(); }
+};
+
+class Harness {
+ public:
+  Harness(std::vector<std::unique_ptr<fw::Plugin>> plugins, HarnessOptions options = {});
+  ~Harness();
+
+  // Sends one page call from "main" and runs the loop until it is idle; the answer, if one came.
+  std::optional<Answer> call(const std::string& command, const fw::Json& args = fw::Json::object());
+  // The answer of the call with this id once it has come (for replies that wait on a dialog).
+  std::string send(const std::string& command, const fw::Json& args = fw::Json::object());
+  std::optional<Answer> answer_of(const std::string& id) const;
+
+  [[nodiscard]] fw::headless::Backend& backend() const { return *backend_; }
+  [[nodiscard]] fw::AppHandle handle() const { return app_->handle(); }
+  [[nodiscard]] const std::optional<fw::Error>& build_error() const { return build_error_; }
+  void exit() const;
+
+ private:
+  fw::headless::Backend* backend_ = nullptr;
+  std::optional<fw::App> app_;
+  std::optional<fw::Error> build_error_;
+  int next_id_ = 0;
+};
+
+}  // namespace plugintest
