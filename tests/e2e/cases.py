@@ -202,6 +202,32 @@ def case_redirect_flood(ctx):
     time.sleep(2)
     titles = ctx.desktop.titles()
     check("FLOOD" not in titles, "no call of the flooding page was admitted (%d windows)" % len(titles))
+    stale = ctx.program.output().count("no longer the one shown")
+    print("info: %d calls of the old page arrived after the new page was committed and were dropped" % stale)
+
+
+HISTORY_APP = """<script>
+const first = !sessionStorage.getItem("seen");
+sessionStorage.setItem("seen", "1");
+const report = async (persisted) => {
+  const call = await %s;
+  await fetch("/report/back", {method: "POST", body: JSON.stringify({persisted, call})});
+};
+window.addEventListener("pageshow", (e) => {
+  if (first && !e.persisted) setTimeout(() => { location.href = "/second"; }, 100);
+  else report(e.persisted);
+});
+</script>"""
+
+
+def case_history(ctx):
+    ctx.base.page("/app", page(HISTORY_APP % invoke("get_platform_info")))
+    ctx.base.page("/second", page(report_script("second", invoke("get_platform_info")),
+                                  "<script>setTimeout(() => history.back(), 300);</script>"))
+    ctx.start()
+    check(ctx.reports.wait("second")["ok"], "a second page of BASE_URL is admitted")
+    back = ctx.reports.wait("back")
+    check(back["call"]["ok"], "after going back, the page's calls are admitted (%r)" % back)
 
 
 def case_popup(ctx):

@@ -82,6 +82,9 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
     return fail(ErrorKind::WebviewCreate, "failed to create the web view of window `" + config.label + "`");
   }
   self->view_ = WEBKIT_WEB_VIEW(view);
+  // A document restored from the back-forward cache would keep the generation it was made with,
+  // and every call of it would be dropped: history navigations make fresh documents instead.
+  webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(self->view_), FALSE);
   if (!webkit_user_content_manager_register_script_message_handler_in_world(self->content_, handler_name,
                                                                            bridge_world)) {
     g_object_ref_sink(self->view_);
@@ -90,7 +93,8 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
     return fail(ErrorKind::WebviewCreate, "failed to register the message handler of window `" + config.label + "`");
   }
   Window* w = self.get();
-  g_signal_connect(w->content_, "script-message-received::__brenvo_ipc", G_CALLBACK(message_cb), w);
+  const std::string signal = std::string("script-message-received::") + handler_name;
+  g_signal_connect(w->content_, signal.c_str(), G_CALLBACK(message_cb), w);
   w->install_scripts();
 
   w->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -277,32 +281,33 @@ Result<void> Window::focus() {
   return {};
 }
 
-void Window::refresh_geometry() {
-  if (window_ == nullptr) return;
+WindowGeometry Window::current() const {
+  WindowGeometry g = last_;
+  if (window_ == nullptr) return g;
   const bool maximized = (state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   const bool fullscreen = (state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   const bool minimized = (state_ & GDK_WINDOW_STATE_ICONIFIED) != 0;
-  // A maximised or full-screen window keeps the geometry it will return to.
+  // A maximised, full-screen or minimised window keeps the geometry it will return to.
   if (!maximized && !fullscreen && !minimized && gtk_widget_get_realized(GTK_WIDGET(window_))) {
     int x = 0, y = 0, w = 0, h = 0;
     gtk_window_get_position(window_, &x, &y);
     gtk_window_get_size(window_, &w, &h);
-    last_.x = x;
-    last_.y = y;
-    last_.width = static_cast<std::uint32_t>(w);
-    last_.height = static_cast<std::uint32_t>(h);
+    g.x = x;
+    g.y = y;
+    g.width = static_cast<std::uint32_t>(w);
+    g.height = static_cast<std::uint32_t>(h);
   }
-  last_.maximized = maximized;
-  last_.fullscreen = fullscreen;
-  last_.minimized = minimized;
-  last_.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
-  last_.decorated = gtk_window_get_decorated(window_);
+  g.maximized = maximized;
+  g.fullscreen = fullscreen;
+  g.minimized = minimized;
+  g.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
+  g.decorated = gtk_window_get_decorated(window_);
+  return g;
 }
 
-WindowGeometry Window::geometry() const {
-  const_cast<Window*>(this)->refresh_geometry();
-  return last_;
-}
+void Window::refresh_geometry() { last_ = current(); }
+
+WindowGeometry Window::geometry() const { return current(); }
 
 void Window::set_geometry(const WindowGeometry& g) {
   if (window_ == nullptr) return;

@@ -37,6 +37,7 @@ class Window final : public NativeWindow {
   Window(Backend& backend, std::string label);
   void install_scripts();
   void replace_bridge_script();
+  [[nodiscard]] WindowGeometry current() const;
   void refresh_geometry();
   void on_load_changed(WebKitLoadEvent event);
   void on_message(WebKitJavascriptResult* result);
