@@ -234,14 +234,16 @@ void Backend::close_window(const std::string& label) {
   auto it = windows_.find(label);
   if (it == windows_.end()) return;
   WindowGeometry last = it->second->geometry;
-  last.minimized = it->second->minimized;
   windows_.erase(it);
   std::erase(focus_order_, label);
   if (events_) events_->on_window_destroyed(label, last);
 }
 
 void Backend::minimize(const std::string& label) {
-  if (auto* state = mutable_window(label)) state->minimized = true;
+  if (auto* state = mutable_window(label)) {
+    state->minimized = true;
+    state->geometry.minimized = true;
+  }
 }
 
 void Backend::hide(const std::string& label) {
