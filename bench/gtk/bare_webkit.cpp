@@ -3,6 +3,8 @@
 // message {id, payload} by calling window.__bareReply(id, payload) in the page. With a second
 // argument "isolated" the handler and the reply function live in an isolated world instead, and the
 // page hands its messages over with DOM events (the shape of the framework's bridge, without it).
+// "reply" and "isolated-reply" do the same with a handler that answers each message through its
+// own message reply (WebKitGTK 2.40's postMessage that returns a Promise) instead of a script call.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -23,6 +25,22 @@ constexpr const char* isolated_script = R"(
   globalThis.__bareReply = (id, payload) => window.dispatchEvent(
       new CustomEvent("__bare_reply", {detail: JSON.stringify({id, payload})}));
 )";
+
+constexpr const char* isolated_reply_script = R"(
+  window.addEventListener("__bare_request", (e) => {
+    const id = JSON.parse(e.detail).id;
+    window.webkit.messageHandlers.bare.postMessage({id, payload: e.detail}).then((payload) =>
+        window.dispatchEvent(new CustomEvent("__bare_reply", {detail: JSON.stringify({id, payload})})));
+  });
+)";
+
+gboolean on_message_with_reply(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                               gpointer) {
+  JSCValue* answer = jsc_value_new_string(jsc_value_get_context(value), "\"1.0.3\"");
+  webkit_script_message_reply_return_value(reply, answer);
+  g_object_unref(answer);
+  return TRUE;
+}
 
 void on_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer view) {
   JSCValue* value = webkit_javascript_result_get_js_value(result);
@@ -50,7 +68,20 @@ int main(int argc, char** argv) {
   }
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", content, nullptr));
-  if (argc > 2 && g_strcmp0(argv[2], "isolated") == 0) {
+  const char* mode = argc > 2 ? argv[2] : "";
+  if (g_strcmp0(mode, "reply") == 0 || g_strcmp0(mode, "isolated-reply") == 0) {
+    const bool isolated = g_strcmp0(mode, "isolated-reply") == 0;
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare",
+                                                                           isolated ? "bare-isolated" : nullptr);
+    if (isolated) {
+      WebKitUserScript* script = webkit_user_script_new_for_world(
+          isolated_reply_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START,
+          "bare-isolated", nullptr, nullptr);
+      webkit_user_content_manager_add_script(content, script);
+      webkit_user_script_unref(script);
+    }
+    g_signal_connect(content, "script-message-with-reply-received::bare", G_CALLBACK(on_message_with_reply), nullptr);
+  } else if (g_strcmp0(mode, "isolated") == 0) {
     world = "bare-isolated";
     webkit_user_content_manager_register_script_message_handler_in_world(content, "bare", world);
     WebKitUserScript* script =

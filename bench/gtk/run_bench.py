@@ -4,18 +4,21 @@ one web view, a page-world postMessage-and-reply), on the same local page, in on
 
   start-up:   process start -> the page's first call answered by native code
   round trip: N sequential calls (brenvo: plugin:app|version through the whole road of a call;
-              bare: postMessage + call_async_javascript_function), median and p99 per call
+              bare: postMessage + call_async_javascript_function, or with --reply the message reply),
+              median and p99 per call
   memory:     peak RSS (VmHWM) of the UI process once the calls are done
 
   bench/gtk/run_bench.py --exe build/brenvo-desktop --bare build/bench/gtk/bench-bare-webkit \
-      --base-url http://127.0.0.1:47815 [--rounds 5] [--calls 2000] [--isolated] \
+      --base-url http://127.0.0.1:47815 [--rounds 5] [--calls 2000] [--isolated] [--reply] \
       [--probe build/bench/gtk/fw-gtk-probe]
 
 --isolated adds the bare program with its handler in an isolated world reached through DOM events
-(what the bridge's design costs by itself); --probe adds the GTK backend without the application
-core. brenvo-desktop must be built with -DBASE_URL equal to --base-url. The page is served
-cross-origin isolated, so that performance.now() resolves 20 us instead of 1 ms. Runs itself under
-dbus-run-session and xvfb-run when there is no display.
+(what the bridge's design costs by itself); --reply adds the bare program answering through the
+message reply (postMessage returning a Promise; with --isolated also in the isolated world), and
+ratios against it; --probe adds the GTK backend without the application core. brenvo-desktop must
+be built with -DBASE_URL equal to --base-url. The page is served cross-origin isolated, so that
+performance.now() resolves 20 us instead of 1 ms. Runs itself under dbus-run-session and xvfb-run
+when there is no display.
 """
 
 import argparse
@@ -32,10 +35,15 @@ from harness import Desktop, Program, Reports, Server  # noqa: E402
 PAGE = """<!doctype html><html><head><meta charset="utf-8"></head><body><h1>bench</h1><script>
 (async () => {
   const calls = %d;
-  let call;
+  let call, firstError = null;
   if (window.__BRENVO__ || window.__BRENVO_INTERNALS__) {
     const invoke = window.__BRENVO__ ? window.__BRENVO__.core.invoke : window.__BRENVO_INTERNALS__.invoke;
-    call = () => invoke("plugin:app|version").then(() => true, () => false);
+    call = () => invoke("plugin:app|version").then(() => true,
+                                                    (e) => { firstError = firstError || String(e); return false; });
+  } else if (location.hash === "#reply") {
+    let next = 0;
+    call = () => window.webkit.messageHandlers.bare.postMessage({id: String(++next), payload: "{}"})
+        .then((payload) => (JSON.parse(payload), true));
   } else if (location.hash === "#isolated") {
     const pending = new Map();
     let next = 0;
@@ -72,7 +80,8 @@ PAGE = """<!doctype html><html><head><meta charset="utf-8"></head><body><h1>benc
     if (now > last) { tick = Math.min(tick, now - last); last = now; }
   }
   await fetch("/report/bench", {method: "POST", headers: {"Content-Type": "application/json"},
-                                body: JSON.stringify({firstAt, first, resolved, times, isolated: self.crossOriginIsolated, tick})});
+                                body: JSON.stringify({firstAt, first, resolved, firstError, times,
+                                                      isolated: self.crossOriginIsolated, tick})});
 })();
 </script></body></html>"""
 
@@ -99,7 +108,8 @@ def measure(exe_argv, reports):
         program.close()
         time.sleep(1)  # WebKit's child processes go away a moment later
     return {"startup_ms": r["firstAt"] - start * 1000.0, "median_ms": statistics.median(r["times"]),
-            "p99_ms": percentile(r["times"], 99), "tick": r["tick"], "isolated": r["isolated"], "rss_mib": rss / 1024.0, "resolved": r["resolved"]}
+            "p99_ms": percentile(r["times"], 99), "tick": r["tick"], "isolated": r["isolated"],
+            "rss_mib": rss / 1024.0, "resolved": r["resolved"], "first_error": r.get("firstError")}
 
 
 def main():
@@ -110,6 +120,8 @@ def main():
     ap.add_argument("--probe", help="also measure fw-gtk-probe (the backend without the application core)")
     ap.add_argument("--isolated", action="store_true",
                     help="also measure the bare program with its handler in an isolated world")
+    ap.add_argument("--reply", action="store_true",
+                    help="also measure the bare program answering through the message reply")
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--calls", type=int, default=2000)
     args = ap.parse_args()
@@ -124,42 +136,48 @@ def main():
     server.page("/app", PAGE % args.calls, headers={"Cross-Origin-Opener-Policy": "same-origin",
                                                     "Cross-Origin-Embedder-Policy": "require-corp"})
     desktop = Desktop()
-    results = {"bare": [], "brenvo": []}
-    if args.probe:
-        results["probe"] = []
+    bare = os.path.abspath(args.bare)
+    sides = [("bare", [bare, server.origin + "/app"]), ("brenvo", [os.path.abspath(args.exe)])]
+    if args.reply:
+        sides.append(("bare-reply", [bare, server.origin + "/app#reply", "reply"]))
     if args.isolated:
-        results["bare-isolated"] = []
+        sides.append(("bare-isolated", [bare, server.origin + "/app#isolated", "isolated"]))
+        if args.reply:
+            sides.append(("bare-iso-reply", [bare, server.origin + "/app#isolated", "isolated-reply"]))
+    if args.probe:
+        sides.append(("probe", [os.path.abspath(args.probe), server.origin + "/app"]))
+    results = {side: [] for side, _ in sides}
     try:
         for i in range(args.rounds):
-            results["bare"].append(measure([os.path.abspath(args.bare), server.origin + "/app"], reports))
-            results["brenvo"].append(measure([os.path.abspath(args.exe)], reports))
-            if args.isolated:
-                results["bare-isolated"].append(measure([os.path.abspath(args.bare), server.origin + "/app#isolated",
-                                                         "isolated"], reports))
-                print("round %d: bare-isolated %s" % (i + 1, json.dumps(results["bare-isolated"][-1])), flush=True)
-            if args.probe:
-                results["probe"].append(measure([os.path.abspath(args.probe), server.origin + "/app"], reports))
-                print("round %d: probe %s" % (i + 1, json.dumps(results["probe"][-1])), flush=True)
-            print("round %d: bare %s | brenvo %s" % (i + 1, json.dumps(results["bare"][-1]),
-                                                     json.dumps(results["brenvo"][-1])), flush=True)
+            for side, argv in sides:
+                results[side].append(measure(argv, reports))
+                print("round %d: %s %s" % (i + 1, side, json.dumps(results[side][-1])), flush=True)
     finally:
         desktop.close()
         server.close()
     med = {side: {k: statistics.median(r[k] for r in runs) for k in ("startup_ms", "median_ms", "p99_ms", "rss_mib")}
            for side, runs in results.items()}
-    b = med["bare"]
+    references = ["bare"] + (["bare-reply"] if args.reply else [])
     print("\nmedians over %d rounds, %d calls each (WEBKIT_DISABLE_DMABUF_RENDERER=1 on every side)"
           % (args.rounds, args.calls))
     print("%-14s %14s %14s %14s %14s" % ("", "start-up ms", "median ms", "p99 ms", "peak RSS MiB"))
     for side, m in med.items():
         print("%-14s %14.1f %14.3f %14.3f %14.1f" % (side, m["startup_ms"], m["median_ms"], m["p99_ms"], m["rss_mib"]))
-    for side, m in med.items():
-        if side != "bare":
-            print("%-14s start-up %.2fx, round trip median %.2fx, p99 %.2fx, peak RSS %+.1f MiB (vs bare)" % (
-                side, m["startup_ms"] / b["startup_ms"], m["median_ms"] / b["median_ms"], m["p99_ms"] / b["p99_ms"],
-                m["rss_mib"] - b["rss_mib"]))
+    for ref in references:
+        b = med[ref]
+        for side, m in med.items():
+            if side != ref:
+                print("%-14s start-up %.2fx, round trip median %.2fx, p99 %.2fx, peak RSS %+.1f MiB (vs %s)" % (
+                    side, m["startup_ms"] / b["startup_ms"], m["median_ms"] / b["median_ms"],
+                    m["p99_ms"] / b["p99_ms"], m["rss_mib"] - b["rss_mib"], ref))
+    # The machine's load drifts between rounds; the sides of one round ran close together.
+    for ref in references:
+        paired = [s["median_ms"] / r["median_ms"] for s, r in zip(results["brenvo"], results[ref])]
+        print("brenvo round trip vs %s, median of the per-round ratios: %.2fx (%s)"
+              % (ref, statistics.median(paired), " ".join("%.2f" % x for x in paired)))
     o = results["brenvo"][-1]
-    print("brenvo calls resolved: %d of %d (the others were answered with a rejection)" % (o["resolved"], args.calls))
+    print("brenvo calls resolved: %d of %d (the others were answered with a rejection, the first: %r)"
+          % (o["resolved"], args.calls, o["first_error"]))
 
 
 if __name__ == "__main__":

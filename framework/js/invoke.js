@@ -36,6 +36,9 @@
   const dataViewOffset = getter(DataView.prototype, "byteOffset");
   const dataViewLength = getter(DataView.prototype, "byteLength");
   const arrayBufferLength = getter(ArrayBuffer.prototype, "byteLength");
+  const isView = ArrayBuffer.isView;
+  const getPrototypeOf = Object.getPrototypeOf;
+  const ObjectPrototype = Object.prototype;
   const fromCharCode = String.fromCharCode;
   const btoa = win.btoa;
 
@@ -46,12 +49,19 @@
   const callbacks = new MapCtor();
   let nextCallbackId = 1;
 
-  function freshId() {
-    const bytes = new Uint8ArrayCtor(16);
+  // Ids are 32 hex digits: 24 random ones drawn once per page, then a counter.
+  const ID_PREFIX = (() => {
+    const bytes = new Uint8ArrayCtor(12);
     apply(getRandomValues, cryptoObject, [bytes]);
-    let id = "";
-    for (let i = 0; i < 16; i++) id += HEX[bytes[i]];
-    return id;
+    let prefix = "";
+    for (let i = 0; i < 12; i++) prefix += HEX[bytes[i]];
+    return prefix;
+  })();
+  let callCount = 0;
+
+  function freshId() {
+    const n = callCount = (callCount + 1) >>> 0;
+    return ID_PREFIX + HEX[n >>> 24] + HEX[(n >>> 16) & 255] + HEX[(n >>> 8) & 255] + HEX[n & 255];
   }
 
   function errorText(error) {
@@ -65,14 +75,17 @@
   // The bytes of an ArrayBuffer, a typed array or a DataView; undefined for anything else.
   function rawBytes(value) {
     if (value === null || typeof value !== "object") return undefined;
-    if (apply(typedArrayTag, value, []) !== undefined) {
-      return new Uint8ArrayCtor(apply(typedArrayBuffer, value, []), apply(typedArrayOffset, value, []),
-                                apply(typedArrayLength, value, []));
-    }
-    try {
+    // The usual case, a plain object of arguments, without a thrown probe.
+    const proto = getPrototypeOf(value);
+    if (proto === ObjectPrototype || proto === null) return undefined;
+    if (apply(isView, null, [value])) {
+      if (apply(typedArrayTag, value, []) !== undefined) {
+        return new Uint8ArrayCtor(apply(typedArrayBuffer, value, []), apply(typedArrayOffset, value, []),
+                                  apply(typedArrayLength, value, []));
+      }
       return new Uint8ArrayCtor(apply(dataViewBuffer, value, []), apply(dataViewOffset, value, []),
                                 apply(dataViewLength, value, []));
-    } catch {}
+    }
     try {
       apply(arrayBufferLength, value, []);
       return new Uint8ArrayCtor(value);
@@ -132,24 +145,19 @@
     });
   }
 
+  // A reply's detail is the JSON text {"id", "ok", "payload": the answer's value}.
   apply(addEventListener, win, ["__brenvo_ipc_reply", (event) => {
     const reply = parseMessage(event);
     if (reply === undefined || typeof reply.id !== "string") return;
     const entry = apply(mapGet, pending, [reply.id]);
     if (entry === undefined) return;
     apply(mapDelete, pending, [reply.id]);
-    const [resolve, reject] = entry;
-    let payload;
-    try {
-      payload = typeof reply.payload === "string" ? parse(reply.payload) : undefined;
-    } catch {
-      payload = undefined;
-    }
+    const payload = reply.payload;
     if (reply.ok === true) {
-      if (typeof reply.payload === "string" && payload !== undefined) resolve(payload);
-      else reject("malformed reply");
+      if (payload !== undefined) entry[0](payload);
+      else entry[1]("malformed reply");
     } else {
-      reject(typeof payload === "string" ? payload : payload === undefined ? "malformed reply" : stringify(payload));
+      entry[1](typeof payload === "string" ? payload : payload === undefined ? "malformed reply" : stringify(payload));
     }
   }]);
 

@@ -4,9 +4,11 @@ harness.main); CMakeLists.txt registers each case as its own CTest entry."""
 import json
 import os
 import re
+import subprocess
 import sys
 import time
 
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import PAGES, Failure, check, main, report_script, run, settle, wait_until  # noqa: E402
 
@@ -281,6 +283,11 @@ def case_tray(ctx):
     check(True, "a left click opens the menu (%dx%d)" % (menu[2], menu[3]))
     # GTK menu items are 20 to 35 px high: three of them, no separators.
     check(60 <= menu[3] <= 120, "the menu is three items high (%d px)" % menu[3])
+    run(["xdotool", "key", "Escape"])
+    wait_until(lambda: not menu_window(ctx), timeout=5, what="the menu to close")
+    run(["xdotool", "mousemove", str(ix), str(iy), "click", "3"])
+    wait_until(lambda: menu_window(ctx), timeout=5, what="the tray menu after a right click")
+    check(True, "a right click opens the menu too")
     time.sleep(0.5)
     ctx.desktop.screenshot(os.path.join(ctx.out, "e2e-tray.png"))
     run(["xdotool", "key", "Down", "Down", "Return"])  # the second item: "Open Zenth Studio"
@@ -361,6 +368,244 @@ def menu_window(ctx):
         if 40 <= w <= 600 and 20 <= h <= 600:
             return x, y, w, h
     return None
+
+
+# ---------------------------------------------------------------------------------------------
+# The four plugins
+
+APP_NAME = "Brenvo Racing Analytics"
+LINK_SCHEMES = ("https", "http", "mailto")
+
+
+def install_link_handler(env):
+    """Makes a desktop entry of the test's own, which appends its URL to opened.txt beside the
+    home folder, the default handler of the link schemes: only the temporary folders are written."""
+    record = os.path.join(os.path.dirname(env["HOME"]), "opened.txt")
+    script = os.path.join(os.path.dirname(env["HOME"]), "record-url")
+    with open(script, "w") as f:
+        f.write("#!/bin/sh\nprintf '%%s\\n' \"$1\" >> '%s'\n" % record)
+    os.chmod(script, 0o755)
+    apps = os.path.join(env["XDG_DATA_HOME"], "applications")
+    os.makedirs(apps, exist_ok=True)
+    with open(os.path.join(apps, "brenvo-e2e-links.desktop"), "w") as f:
+        f.write("[Desktop Entry]\nType=Application\nName=Brenvo e2e link recorder\nNoDisplay=true\n"
+                "Exec=%s %%u\nMimeType=%s\n" % (script, "".join("x-scheme-handler/%s;" % s for s in LINK_SCHEMES)))
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "mimeapps.list"), "w") as f:
+        f.write("[Default Applications]\n" +
+                "".join("x-scheme-handler/%s=brenvo-e2e-links.desktop\n" % s for s in LINK_SCHEMES))
+
+
+def recorded(path):
+    if not os.path.exists(path):
+        return []
+    with open(path) as f:
+        return f.read().splitlines()
+
+
+def case_links(ctx):
+    with open(os.path.join(PAGES, "links.html"), encoding="utf-8") as f:
+        ctx.base.page("/app", f.read())
+    program = ctx.start(prepare=install_link_handler)
+    record = os.path.join(program.home, "opened.txt")
+    boxes = ctx.reports.wait("boxes")
+    check(boxes["ratio"] == 1, "the page has one device pixel per CSS pixel")
+    wx, wy, _, _ = ctx.desktop.geometry(ctx.desktop.window(MAIN_TITLE))
+    # (element, link the click lands on, URL the handler gets or None when the page keeps it)
+    clicks = [
+        ("blank", "blank", "https://example.invalid/e2e/blank"),
+        ("image", "image", "https://example.invalid/e2e/image"),
+        ("plain", "plain", None),
+        ("nested-blank", "nested-blank-inner", "mailto:pit-wall@example.invalid"),
+        ("nested-plain", "nested-plain-inner", None),
+    ]
+    expected = []
+    for n, (element, link, url) in enumerate(clicks, 1):
+        box = boxes[element]
+        run(["xdotool", "mousemove", str(wx + box["x"]), str(wy + box["y"]), "click", "1"])
+        click = ctx.reports.wait("click", count=n)
+        check(click == {"id": link, "prevented": url is not None},
+              "%s: the click lands on %s, %s (%r)" % (element, link, "sent" if url else "left to the page", click))
+        if url is not None:
+            expected.append(url)
+            wait_until(lambda: recorded(record) == expected, timeout=10, what="the handler to get %s" % url)
+    time.sleep(1)  # a stray launch would show up by now
+    got = recorded(record)
+    check(got == expected, "the default handler got exactly %r (%r)" % (expected, got))
+
+
+DIALOGS = """<script>
+(async () => {
+  const post = (name, value) => fetch("/report/" + name, {method: "POST", body: JSON.stringify(value)});
+  const gate = async (name) => {
+    while ((await fetch("/gate/" + name)).status !== 200) await new Promise((r) => setTimeout(r, 100));
+  };
+  const returned = alert("Lap 12 saved");
+  await post("alert", {returned: returned === undefined ? "undefined" : returned});
+  await gate("confirm");
+  const first = confirm("Discard lap 13?");
+  await post("confirm-started", {promise: first instanceof Promise});
+  await post("confirm-ok", {value: await first});
+  await post("confirm-cancel", {value: await confirm("Discard lap 14?")});
+})();
+</script>"""
+
+
+def dialogs(ctx):
+    return [wid for wid, title in ctx.desktop.windows() if title == APP_NAME]
+
+
+def answer_dialog(ctx, key, gone=()):
+    """Waits for one dialog of the program (none of `gone`), answers it with `key`, waits until it
+    closes; returns its id."""
+    found = wait_until(lambda: [w for w in dialogs(ctx) if w not in gone], timeout=10, what="a dialog titled %r" % APP_NAME)
+    check(len(found) == 1, "one dialog titled %r is open" % APP_NAME)
+    wid = found[0]
+    run(["xdotool", "windowactivate", "--sync", str(int(wid, 16)), "key", key])
+    wait_until(lambda: wid not in dialogs(ctx), timeout=10, what="the dialog to close after %s" % key)
+    return wid
+
+
+def case_dialogs(ctx):
+    ctx.base.page("/app", page(DIALOGS))
+    ctx.start()
+    # The dialog is still open (nobody has answered it) when the page goes on.
+    check(ctx.reports.wait("alert") == {"returned": "undefined"}, "alert returns undefined before its dialog closes")
+    first = answer_dialog(ctx, "Return")
+    check(True, "Return closes the alert's dialog")
+    ctx.base.page("/gate/confirm", "")
+    check(ctx.reports.wait("confirm-started") == {"promise": True}, "confirm returns a promise")
+    second = answer_dialog(ctx, "Return", gone=[first])
+    check(ctx.reports.wait("confirm-ok") == {"value": True}, "Return on confirm gives true")
+    answer_dialog(ctx, "Escape", gone=[first, second])
+    check(ctx.reports.wait("confirm-cancel") == {"value": False}, "Escape on confirm gives false")
+    check(ctx.desktop.titles() == [MAIN_TITLE], "no dialog is left (%r)" % ctx.desktop.titles())
+
+
+NOTES = "lap 1: 1:32.417\nlap 2: 1:31.980 \u2014 best\n"
+
+
+def case_fs(ctx):
+    paths = {}
+
+    def prepare(env):
+        home = env["HOME"]
+        paths.update(notes=os.path.join(home, "notes.txt"), bashrc=os.path.join(home, ".bashrc"),
+                     outside=os.path.join(os.path.dirname(home), "outside.txt"))
+        with open(paths["bashrc"], "w") as f:
+            f.write("# the user's own\n")
+        write = lambda name: invoke("plugin:fs|write_text_file", {"path": paths[name], "contents": NOTES})
+        body = ("(async () => ({write: await %s, read: await %s, outside: await %s, bashrc: await %s}))()"
+                % (write("notes"), settle("window.__BRENVO__.fs.readTextFile(%s)" % json.dumps(paths["notes"])),
+                   write("outside"), write("bashrc")))
+        ctx.base.page("/app", page(report_script("fs", body)))
+
+    ctx.start(prepare=prepare)
+    r = ctx.reports.wait("fs")
+    check(r["write"] == {"ok": True, "value": None}, "write_text_file in the home folder succeeds (%r)" % r["write"])
+    with open(paths["notes"], encoding="utf-8") as f:
+        check(f.read() == NOTES, "the file on disk holds the page's text")
+    check(r["read"] == {"ok": True, "value": NOTES}, "readTextFile gives it back (%r)" % r["read"])
+    for name in ("outside", "bashrc"):
+        want = "path not allowed: `%s` is outside the file scope" % paths[name]
+        check(r[name] == {"ok": False, "error": want}, "a write to %s is refused (%r)" % (paths[name], r[name]))
+    check(not os.path.exists(paths["outside"]), "nothing was written outside the home folder")
+    with open(paths["bashrc"]) as f:
+        check(f.read() == "# the user's own\n", "~/.bashrc is unchanged")
+
+
+STATE_MEMBERS = ["width", "height", "x", "y", "prev_x", "prev_y", "maximized", "visible", "decorated", "fullscreen"]
+
+
+def frame_extents(wid):
+    m = re.search(r"= (\d+), (\d+), (\d+), (\d+)", run(["xprop", "-id", wid, "_NET_FRAME_EXTENTS"]).stdout)
+    return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+
+
+def move_window(ctx, x, y, w, h):
+    """Moves and resizes main through the window manager; its client geometry once it settled."""
+    wid = ctx.desktop.window(MAIN_TITLE)
+    run(["wmctrl", "-r", MAIN_TITLE, "-e", "0,%d,%d,%d,%d" % (x, y, w, h)])
+    wait_until(lambda: ctx.desktop.geometry(wid)[2:] == (w, h) and abs(ctx.desktop.geometry(wid)[0] - x) < 50,
+               timeout=10, what="main to move to %d,%d" % (x, y))
+    time.sleep(0.3)  # the program hears the last configure event
+    return wid, ctx.desktop.geometry(wid)
+
+
+def read_state(program):
+    path = os.path.join(program.path("XDG_CONFIG_HOME"), "app.quillmark.desktop", ".window-state.json")
+    check(os.path.exists(path), "the window-state file was written at exit")
+    with open(path) as f:
+        text = f.read()
+    records = json.loads(text, object_pairs_hook=lambda pairs: pairs)
+    check(text.rstrip("\n") == json.dumps(json.loads(text), indent=2), "the file is JSON with two-space indentation")
+    check([k for k, _ in records] == ["main"], "the file holds one record, main (%r)" % [k for k, _ in records])
+    members = records[0][1]
+    check([k for k, _ in members] == STATE_MEMBERS, "main's record has the ten members in order")
+    return dict(members)
+
+
+class RootEvents:
+    """Records the configure events of the root window's children (xev) from now on."""
+
+    def __init__(self, folder):
+        self.path = os.path.join(folder, "root-events.txt")
+        self.out = open(self.path, "w")
+        self.proc = subprocess.Popen(["xev", "-root", "-event", "substructure"], stdout=self.out,
+                                     stderr=subprocess.DEVNULL)
+        time.sleep(0.5)  # xev has selected the events
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(5)
+        self.out.close()
+
+    def places(self, min_width):
+        """(x, y) of every configure event of a window at least `min_width` wide, up to now."""
+        self.__exit__()
+        with open(self.path) as f:
+            text = f.read()
+        return [(int(x), int(y)) for x, y, w in
+                re.findall(r"ConfigureNotify event.*\n.*window 0x[0-9a-f]+, \((-?\d+),(-?\d+)\), width (\d+)", text)
+                if int(w) >= min_width]
+
+
+def case_window_state(ctx):
+    ctx.base.page("/app", page(where_am_i("app")))
+    program = ctx.start(tray=True)
+    home = program.home
+    # Round 1 ends by closing the last window, round 2 by quitting from the tray.
+    for n, (place, quit) in enumerate([((140, 90, 1000, 700), "close"), ((520, 330, 960, 640), "tray")], 1):
+        ctx.reports.wait("app", count=n)
+        wid, (cx, cy, cw, ch) = move_window(ctx, *place)
+        left, _, top, _ = frame_extents(wid)
+        if quit == "close":
+            run(["wmctrl", "-c", MAIN_TITLE])
+        else:
+            icon = wait_until(lambda: tray_icon(wait_until(ctx.desktop.trayer_window, what="the tray host")),
+                              what="the tray icon")
+            run(["xdotool", "mousemove", str(icon[0]), str(icon[1]), "click", "1"])
+            wait_until(lambda: menu_window(ctx), timeout=5, what="the tray menu")
+            run(["xdotool", "key", "Down", "Down", "Down", "Return"])  # "Quit Brenvo"
+        check(program.wait_exit() == 0, "round %d: the program ends with 0 (%s)" % (n, quit))
+        state = read_state(program)
+        want = {"width": cw, "height": ch, "x": cx - left, "y": cy - top, "maximized": False, "visible": True,
+                "decorated": True, "fullscreen": False}
+        got = {k: state[k] for k in want}
+        check(got == want, "round %d: the record is the moved window's frame and size (%r)" % (n, state))
+        with RootEvents(home) as events:
+            program = ctx.start(home=home)
+            ctx.reports.wait("app", count=n + 1)
+            wid = ctx.desktop.window(MAIN_TITLE)
+            again = ctx.desktop.geometry(wid)
+            check(again == (cx, cy, cw, ch), "round %d: main comes back at %r (%r)" % (n, (cx, cy, cw, ch), again))
+            # The window and its frame (main is at least 900 wide) are never anywhere else.
+            places = events.places(900)
+        check(places and set(places) == {(cx - left, cy - top)},
+              "round %d: main is first shown where it was, without a jump (%r)" % (n, sorted(set(places))))
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

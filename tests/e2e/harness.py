@@ -227,8 +227,10 @@ class Desktop:
 class Program:
     """The executable under test, in its own process group with a private home."""
 
-    def __init__(self, exe, extra_env=None, args=()):
-        self.home = tempfile.mkdtemp(prefix="brenvo-e2e-")
+    def __init__(self, exe, extra_env=None, args=(), home=None, prepare=None):
+        # A given folder outlives the program (a case that starts it again); its owner removes it.
+        self.owns_home = home is None
+        self.home = home or tempfile.mkdtemp(prefix="brenvo-e2e-")
         env = dict(os.environ)
         dirs = {"HOME": "home", "XDG_CONFIG_HOME": "config", "XDG_DATA_HOME": "data",
                 "XDG_CACHE_HOME": "cache", "XDG_STATE_HOME": "state", "XDG_RUNTIME_DIR": "runtime"}
@@ -240,6 +242,8 @@ class Program:
         env["NO_AT_BRIDGE"] = "1"
         env.update(extra_env or {})
         self.env = env
+        if prepare is not None:
+            prepare(env)
         self.log_path = os.path.join(self.home, "program.log")
         self.log = open(self.log_path, "w")
         self.started = time.time()
@@ -283,7 +287,8 @@ class Program:
             except ProcessLookupError:
                 pass
         self.log.close()
-        shutil.rmtree(self.home, ignore_errors=True)
+        if self.owns_home:
+            shutil.rmtree(self.home, ignore_errors=True)
 
 
 def report_script(name, expr):
@@ -343,9 +348,18 @@ class Context:
         self.desktop = None
         self.program = None
 
-    def start(self, tray=False):
-        self.desktop = Desktop(tray=tray)
-        self.program = Program(self.exe)
+    def start(self, tray=False, prepare=None, home=None):
+        """Starts the program; `prepare(env)` runs once its folders exist. A second start (with the
+        first program's `home`) ends the first program and keeps the desktop."""
+        if self.desktop is None:
+            self.desktop = Desktop(tray=tray)
+        keep = self.program is not None and home == self.program.home
+        if self.program is not None:
+            # WebKit's child processes end too, so that nothing of the first run is left.
+            self.program.owns_home = self.program.owns_home and not keep
+            self.program.close()
+        self.program = Program(self.exe, home=home, prepare=prepare)
+        self.program.owns_home = self.program.owns_home or keep
         return self.program
 
     def dump(self):

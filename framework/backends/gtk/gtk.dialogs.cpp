@@ -79,6 +79,12 @@ void GtkDialogs::show_message(const MessageDialogSpec& spec, std::function<void(
       gtk_dialog_add_button(GTK_DIALOG(dialog), spec.ok_label.value_or("_Yes").c_str(), GTK_RESPONSE_YES);
       break;
   }
+  // Return answers OK (or Yes) rather than the first button, which would otherwise have the focus.
+  if (spec.buttons != MessageDialogSpec::Buttons::Ok) {
+    gtk_dialog_set_default_response(GTK_DIALOG(dialog), spec.buttons == MessageDialogSpec::Buttons::YesNo
+                                                            ? GTK_RESPONSE_YES
+                                                            : GTK_RESPONSE_OK);
+  }
   auto* state = new MessageState{std::move(done)};
   g_object_set_data_full(G_OBJECT(dialog), "fw-message-state", state, &MessageState::release);
   g_signal_connect(dialog, "response", G_CALLBACK(message_response), state);

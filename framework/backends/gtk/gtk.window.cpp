@@ -3,12 +3,15 @@
 #include <gdk/gdkx.h>
 
 #include <cmath>
+#include <optional>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
 #include "gtk.backend.hpp"
 #include "gtk.icon.hpp"
+#include "fw/json.hpp"
 
 namespace fw::gtk {
 
@@ -20,8 +23,6 @@ namespace {
 
 constexpr const char* bridge_world = "brenvo-bridge";
 constexpr const char* handler_name = "__brenvo_ipc";
-constexpr const char* reply_body =
-    "return typeof __brenvoBridgeReply === 'function' ? __brenvoBridgeReply(page, id, ok, payload) : null;";
 
 void replace_token(std::string& text, std::string_view token, std::string_view value) {
   if (auto at = text.find(token); at != std::string::npos) text.replace(at, token.size(), value);
@@ -62,11 +63,45 @@ std::string take_string(JSCValue* object, const char* name, bool* ok) {
   return out;
 }
 
-void reply_done(GObject* view, GAsyncResult* result, gpointer) {
-  GError* error = nullptr;
-  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
-  if (value != nullptr) g_object_unref(value);
-  if (error != nullptr) g_error_free(error);  // the page went away meanwhile
+bool plain_id(std::string_view id) {
+  for (char c : id)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
+      return false;
+  return true;
+}
+
+// The id the road will answer under. The page's invoke function writes it first and plain; any
+// other request is read in full.
+std::optional<std::string> call_id(std::string_view request) {
+  constexpr std::string_view head = R"({"id":")";
+  if (request.starts_with(head)) {
+    const auto end = request.find_first_of("\"\\", head.size());
+    if (end != std::string_view::npos && request[end] == '"')
+      return std::string(request.substr(head.size(), end - head.size()));
+  }
+  auto parsed = parse_json_limited(request);
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  auto it = parsed->find("id");
+  if (it == parsed->end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
+// {"id": text, "ok": bool, "payload": the payload's JSON as it is}: the page parses it once.
+std::string reply_text(std::string_view id, bool ok, std::string_view payload_json) {
+  std::string text;
+  text.reserve(id.size() + payload_json.size() + 40);
+  text += R"({"id":)";
+  if (plain_id(id)) {
+    text += '"';
+    text += id;
+    text += '"';
+  } else {
+    text += nlohmann::json(std::string(id)).dump();
+  }
+  text += ok ? R"(,"ok":true,"payload":)" : R"(,"ok":false,"payload":)";
+  text += payload_json;
+  text += '}';
+  return text;
 }
 
 }  // namespace
@@ -85,15 +120,15 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
   // A document restored from the back-forward cache would keep the generation it was made with,
   // and every call of it would be dropped: history navigations make fresh documents instead.
   webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(self->view_), FALSE);
-  if (!webkit_user_content_manager_register_script_message_handler_in_world(self->content_, handler_name,
-                                                                           bridge_world)) {
+  if (!webkit_user_content_manager_register_script_message_handler_with_reply(self->content_, handler_name,
+                                                                             bridge_world)) {
     g_object_ref_sink(self->view_);
     g_object_unref(self->view_);
     self->view_ = nullptr;
     return fail(ErrorKind::WebviewCreate, "failed to register the message handler of window `" + config.label + "`");
   }
   Window* w = self.get();
-  const std::string signal = std::string("script-message-received::") + handler_name;
+  const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
   g_signal_connect(w->content_, signal.c_str(), G_CALLBACK(message_cb), w);
   w->install_scripts();
 
@@ -159,15 +194,32 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
   w->last_.height = static_cast<std::uint32_t>(height);
   w->last_.decorated = config.decorations;
   w->last_.visible = config.visible;
+  int x = 0, y = 0;
+  gtk_window_get_position(win, &x, &y);  // the requested place, while it is not shown
+  w->last_.x = x;
+  w->last_.y = y;
   backend.register_window(config.label, win);
 
   webkit_web_view_load_uri(w->view_, config.url.c_str());
   gtk_widget_show(GTK_WIDGET(w->view_));
-  if (config.visible) gtk_widget_show(GTK_WIDGET(win));
+  if (config.visible) {
+    // Shown from the loop, after the plugins have seen the window: a remembered geometry is the
+    // one it is first mapped with, instead of a jump away from the configured one.
+    w->show_source_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* window = static_cast<Window*>(data);
+          window->show_source_ = 0;
+          if (window->window_ != nullptr) gtk_widget_show(GTK_WIDGET(window->window_));
+          return G_SOURCE_REMOVE;
+        },
+        w);
+  }
   return self;
 }
 
 Window::~Window() {
+  if (show_source_ != 0) g_source_remove(show_source_);
+  release_replies();
   if (window_ != nullptr) {
     // The framework lets go of a window that is still open (at exit): nobody is to hear of it.
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -215,15 +267,32 @@ void Window::on_load_changed(WebKitLoadEvent event) {
       replace_bridge_script();
     }
   } else if (event == WEBKIT_LOAD_COMMITTED) {
+    release_replies();  // their document is gone
     committed_page_ = pending_page_;
     const char* uri = webkit_web_view_get_uri(view_);
     committed_url_ = uri != nullptr ? uri : "";
   }
 }
 
-void Window::on_message(WebKitJavascriptResult* result) {
+namespace {
+
+void let_go(WebKitScriptMessageReply*& reply, JSCContext*& context) {
+  webkit_script_message_reply_unref(reply);  // unanswered, the post resolves to undefined
+  g_object_unref(context);
+  reply = nullptr;
+  context = nullptr;
+}
+
+}  // namespace
+
+void Window::release_replies() {
+  for (auto& [id, pending] : replies_) let_go(pending.reply, pending.context);
+  replies_.clear();
+  if (routing_.reply != nullptr) let_go(routing_.reply, routing_.context);
+}
+
+void Window::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   RuntimeEvents* events = backend_.events();
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
   if (events == nullptr || value == nullptr || !jsc_value_is_object(value)) return;
   bool ok = true;
   IpcMessage message;
@@ -246,26 +315,46 @@ void Window::on_message(WebKitJavascriptResult* result) {
   if (!ok) return;
   message.committed_page = committed_page_;
   message.committed_url = committed_url_;
+  std::optional<std::string> id = call_id(message.request);
+  PendingReply outer = std::exchange(
+      routing_, {webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+  std::string outer_id = std::exchange(routing_id_, id.value_or(std::string()));
   events->on_ipc(message);
+  if (routing_.reply != nullptr) {
+    // Still running, or dropped: a call the road cannot answer, or one of a replaced page, is let go.
+    if (id && message.page == committed_page_ && view_ != nullptr) {
+      replies_.emplace(std::move(*id), routing_);
+    } else {
+      let_go(routing_.reply, routing_.context);
+    }
+  }
+  routing_ = outer;
+  routing_id_ = std::move(outer_id);
 }
 
 void Window::reply(std::uint64_t page, std::string_view id, bool ok, std::string_view payload_json) {
   if (view_ == nullptr || page != committed_page_) return;
-  if (!g_utf8_validate(id.data(), static_cast<gssize>(id.size()), nullptr) ||
-      !g_utf8_validate(payload_json.data(), static_cast<gssize>(payload_json.size()), nullptr)) {
+  PendingReply target;
+  if (routing_.reply != nullptr && id == routing_id_) {
+    target = std::exchange(routing_, {});
+  } else if (auto it = replies_.find(std::string(id)); it != replies_.end()) {
+    target = it->second;
+    replies_.erase(it);
+  } else if (routing_.reply != nullptr) {
+    target = std::exchange(routing_, {});  // the request named its id in a way call_id did not read
+  } else {
     return;
   }
-  const std::string id_text(id);
-  const std::string payload_text(payload_json);
-  GVariantBuilder args;
-  g_variant_builder_init(&args, G_VARIANT_TYPE_VARDICT);
-  g_variant_builder_add(&args, "{sv}", "page", g_variant_new_double(static_cast<double>(page)));
-  g_variant_builder_add(&args, "{sv}", "id", g_variant_new_string(id_text.c_str()));
-  // The conversion into script values takes no booleans: 1 is success.
-  g_variant_builder_add(&args, "{sv}", "ok", g_variant_new_double(ok ? 1 : 0));
-  g_variant_builder_add(&args, "{sv}", "payload", g_variant_new_string(payload_text.c_str()));
-  webkit_web_view_call_async_javascript_function(view_, reply_body, -1, g_variant_builder_end(&args), bridge_world,
-                                                 nullptr, nullptr, reply_done, nullptr);
+  if (!g_utf8_validate(id.data(), static_cast<gssize>(id.size()), nullptr) ||
+      !g_utf8_validate(payload_json.data(), static_cast<gssize>(payload_json.size()), nullptr)) {
+    let_go(target.reply, target.context);
+    return;
+  }
+  const std::string text = reply_text(id, ok, payload_json);
+  JSCValue* value = jsc_value_new_string(target.context, text.c_str());
+  webkit_script_message_reply_return_value(target.reply, value);
+  g_object_unref(value);
+  let_go(target.reply, target.context);
 }
 
 Result<void> Window::focus() {
@@ -311,6 +400,10 @@ WindowGeometry Window::geometry() const { return current(); }
 
 void Window::set_geometry(const WindowGeometry& g) {
   if (window_ == nullptr) return;
+  if (show_source_ != 0) {
+    g_source_remove(show_source_);  // g.visible decides
+    show_source_ = 0;
+  }
   gtk_window_set_decorated(window_, g.decorated);
   if ((state_ & GDK_WINDOW_STATE_FULLSCREEN) != 0 && !g.fullscreen) gtk_window_unfullscreen(window_);
   if ((state_ & GDK_WINDOW_STATE_MAXIMIZED) != 0 && !g.maximized) gtk_window_unmaximize(window_);
@@ -342,10 +435,15 @@ void Window::close() {
 }
 
 void Window::on_destroyed() {
+  if (show_source_ != 0) {
+    g_source_remove(show_source_);
+    show_source_ = 0;
+  }
   if (gtk_widget_get_realized(GTK_WIDGET(window_))) refresh_geometry();
   g_signal_handlers_disconnect_by_data(window_, this);
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
+  release_replies();
   backend_.unregister_window(label_, window_);
   window_ = nullptr;
   view_ = nullptr;
@@ -358,8 +456,10 @@ void Window::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer sel
   static_cast<Window*>(self)->on_load_changed(event);
 }
 
-void Window::message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self) {
-  static_cast<Window*>(self)->on_message(result);
+gboolean Window::message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                            gpointer self) {
+  static_cast<Window*>(self)->on_message(value, reply);
+  return TRUE;
 }
 
 GtkWidget* Window::create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer) {

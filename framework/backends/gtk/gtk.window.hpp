@@ -5,12 +5,14 @@
 // the JSON text); that script, injected into top-level documents only, posts it with the call key
 // and its page generation to the one message handler, registered in that world only. The origin of
 // a call is what was recorded when the current page was committed, never the view's URI at call
-// time. Replies go back into the isolated world as arguments of a function call, never as script.
+// time. Each post is answered through its own message reply with the reply's JSON text, a string
+// value, never script; the replies of a page that is replaced are let go unanswered.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "fw/runtime.hpp"
 
@@ -40,11 +42,13 @@ class Window final : public NativeWindow {
   [[nodiscard]] WindowGeometry current() const;
   void refresh_geometry();
   void on_load_changed(WebKitLoadEvent event);
-  void on_message(WebKitJavascriptResult* result);
+  void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void release_replies();
   void on_destroyed();
 
   static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self);
-  static void message_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer self);
+  static gboolean message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                             gpointer self);
   static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static gboolean permission_cb(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
   static gboolean state_cb(GtkWidget*, GdkEventWindowState* event, gpointer self);
@@ -61,8 +65,18 @@ class Window final : public NativeWindow {
   std::uint64_t pending_page_ = 1;   // the generation the next document will carry
   std::uint64_t committed_page_ = 0;
   std::string committed_url_;
+  // The message reply of the call being routed right now, then those of the committed page's calls
+  // still running, by call id (a page may repeat an id; each post still gets one answer).
+  struct PendingReply {
+    WebKitScriptMessageReply* reply = nullptr;
+    JSCContext* context = nullptr;  // the answer's string value is made in the message's context
+  };
+  PendingReply routing_;
+  std::string routing_id_;
+  std::unordered_multimap<std::string, PendingReply> replies_;
   bool first_load_ = true;
   GdkWindowState state_ = GdkWindowState(0);
+  guint show_source_ = 0;  // the pending first show of a new window
   WindowGeometry last_;
 };
 
