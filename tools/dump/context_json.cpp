@@ -1,7 +1,7 @@
 #include "context_json.hpp"
 
-
 #include "fw/origin.hpp"
+#include "window_keys.hpp"
 
 namespace brenvo {
 namespace {
@@ -88,70 +88,24 @@ OrderedJson grants(const fw::GrantTable& table) {
           {"hasAppManifest", table.hasAppManifest}};
 }
 
+// One writer per kind of value in window_keys.hpp.
+OrderedJson window_value(const std::string& v) { return v; }
+OrderedJson window_value(bool v) { return v; }
+OrderedJson window_value(double v) { return v; }
+OrderedJson window_value(const fw::WebviewUrl& v) {
+  return v.kind == fw::WebviewUrl::Kind::External ? OrderedJson(v.url->str()) : OrderedJson(v.path);
+}
+template <class T>
+OrderedJson window_value(const std::optional<T>& v) {
+  return opt(v);
+}
+
 OrderedJson window(const fw::WindowDescriptor& w) {
-  const OrderedJson url = w.url.kind == fw::WebviewUrl::Kind::External ? OrderedJson(w.url.url->str())
-                                                                        : OrderedJson(w.url.path);
-  return {{"label", w.label},
-          {"create", w.create},
-          {"url", url},
-          {"userAgent", opt(w.userAgent)},
-          {"dragDropEnabled", w.dragDropEnabled},
-          {"center", w.center},
-          {"x", opt(w.x)},
-          {"y", opt(w.y)},
-          {"width", w.width},
-          {"height", w.height},
-          {"minWidth", opt(w.minWidth)},
-          {"minHeight", opt(w.minHeight)},
-          {"maxWidth", opt(w.maxWidth)},
-          {"maxHeight", opt(w.maxHeight)},
-          {"preventOverflow", opt(w.preventOverflow)},
-          {"resizable", w.resizable},
-          {"maximizable", w.maximizable},
-          {"minimizable", w.minimizable},
-          {"closable", w.closable},
-          {"title", w.title},
-          {"fullscreen", w.fullscreen},
-          {"focus", w.focus},
-          {"focusable", w.focusable},
-          {"transparent", w.transparent},
-          {"maximized", w.maximized},
-          {"visible", w.visible},
-          {"decorations", w.decorations},
-          {"alwaysOnBottom", w.alwaysOnBottom},
-          {"alwaysOnTop", w.alwaysOnTop},
-          {"visibleOnAllWorkspaces", w.visibleOnAllWorkspaces},
-          {"contentProtected", w.contentProtected},
-          {"skipTaskbar", w.skipTaskbar},
-          {"windowClassname", opt(w.windowClassname)},
-          {"theme", opt(w.theme)},
-          {"titleBarStyle", w.titleBarStyle},
-          {"trafficLightPosition", opt(w.trafficLightPosition)},
-          {"hiddenTitle", w.hiddenTitle},
-          {"acceptFirstMouse", w.acceptFirstMouse},
-          {"tabbingIdentifier", opt(w.tabbingIdentifier)},
-          {"additionalBrowserArgs", opt(w.additionalBrowserArgs)},
-          {"shadow", w.shadow},
-          {"windowEffects", opt(w.windowEffects)},
-          {"incognito", w.incognito},
-          {"parent", opt(w.parent)},
-          {"proxyUrl", opt(w.proxyUrl)},
-          {"zoomHotkeysEnabled", w.zoomHotkeysEnabled},
-          {"browserExtensionsEnabled", w.browserExtensionsEnabled},
-          {"useHttpsScheme", w.useHttpsScheme},
-          {"devtools", opt(w.devtools)},
-          {"backgroundColor", opt(w.backgroundColor)},
-          {"backgroundThrottling", opt(w.backgroundThrottling)},
-          {"javascriptDisabled", w.javascriptDisabled},
-          {"allowLinkPreview", w.allowLinkPreview},
-          {"disableInputAccessoryView", w.disableInputAccessoryView},
-          {"dataDirectory", opt(w.dataDirectory)},
-          {"dataStoreIdentifier", opt(w.dataStoreIdentifier)},
-          {"scrollBarStyle", w.scrollBarStyle},
-          {"activityName", opt(w.activityName)},
-          {"createdByActivityName", opt(w.createdByActivityName)},
-          {"requestedBySceneIdentifier", opt(w.requestedBySceneIdentifier)},
-          {"generalAutofillEnabled", w.generalAutofillEnabled}};
+  OrderedJson out = OrderedJson::object();
+#define BRENVO_DUMP_WINDOW_KEY(kind, key) out[#key] = window_value(w.key);
+  BRENVO_WINDOW_KEYS(BRENVO_DUMP_WINDOW_KEY)
+#undef BRENVO_DUMP_WINDOW_KEY
+  return out;
 }
 
 OrderedJson settings(const fw::AppSettings& s) {
