@@ -7,11 +7,13 @@ packages=(
   nlohmann-json3-dev libpng-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  dpkg-dev  # dpkg-shlibdeps: the Debian package's dependencies
 )
 if [ "${1:-}" = "--test" ]; then
   packages+=(
     python3 clang libclang-rt-14-dev
     xvfb xauth dbus dbus-x11 openbox xdotool wmctrl x11-utils trayer imagemagick
+    desktop-file-utils
   )
 fi
 

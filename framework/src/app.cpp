@@ -144,6 +144,7 @@ Result<App> Builder::build(AppContext context) && {
     if (auto script = plugin->page_script()) page.scripts.push_back(*script);
   page.call_key = state->key.hex();
   state->backend->set_page_scripts(std::move(page));
+  state->backend->set_application_id(state->context.settings.appIdentifier);
 
   auto app = state->handle();
   for (auto& plugin : state->plugins) {

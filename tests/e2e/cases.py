@@ -13,6 +13,9 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from harness import PAGES, Failure, check, main, report_script, run, settle, wait_until  # noqa: E402
 
 MAIN_TITLE = "Brenvo \u2014 Tessaline"
+# The program name and window class of every window: the application identifier, which the desktop
+# entry's StartupWMClass names.
+APP_ID = "app.quillmark.desktop"
 LABEL_RULE = ("runtime error: Window labels must only include alphanumeric characters, "
               "`-`, `/`, `:` and `_`.")
 # A session id whose first eight bytes make a valid label and whose rest needs percent-encoding.
@@ -51,6 +54,9 @@ def case_main_window(ctx):
     check(ctx.desktop.min_size(wid) == (900, 600), "minimum size 900 x 600 (%r)" % (ctx.desktop.min_size(wid),))
     # Centred on the 1920 x 1200 screen, give or take the window manager's frame.
     check(abs(x - 320) <= 30 and abs(y - 200) <= 30, "main window is centred (client at %d,%d)" % (x, y))
+    wm_class = run(["xprop", "-id", wid, "WM_CLASS"]).stdout.strip()
+    check(wm_class == 'WM_CLASS(STRING) = "%s", "%s"' % (APP_ID, APP_ID),
+          "the window's WM_CLASS is the identifier's (%s)" % wm_class)
     time.sleep(1)
     ctx.desktop.screenshot(os.path.join(ctx.out, "e2e-main-window.png"))
     run(["wmctrl", "-c", MAIN_TITLE])
@@ -337,7 +343,7 @@ def hidden(wid):
 def tray_icon(panel):
     """The centre of the program's icon embedded in the tray host, or None."""
     px, py, pw, ph = panel
-    out = run(["xdotool", "search", "--onlyvisible", "--classname", "brenvo-desktop-"]).stdout.split()
+    out = run(["xdotool", "search", "--onlyvisible", "--classname", APP_ID + "-"]).stdout.split()
     for wid in out:
         g = run(["xdotool", "getwindowgeometry", wid]).stdout
         pos = re.search(r"Position: (-?\d+),(-?\d+)", g)
@@ -354,8 +360,7 @@ def menu_window(ctx):
     """The geometry of an open popup menu of the program (override-redirect, small), or None."""
     tree = run(["xwininfo", "-root", "-children"]).stdout
     for line in tree.splitlines():
-        m = re.match(r'\s+(0x[0-9a-f]+) "brenvo-desktop": \(\) ', line) or \
-            re.match(r'\s+(0x[0-9a-f]+) "brenvo-desktop": \("brenvo-desktop" "Brenvo-desktop"\)', line)
+        m = re.match(r'\s+(0x[0-9a-f]+) "%s": \((\)|"%s" "%s"\)) ' % ((re.escape(APP_ID),) * 3), line)
         if not m:
             continue
         info = run(["xwininfo", "-id", m.group(1)]).stdout

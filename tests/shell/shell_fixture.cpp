@@ -30,6 +30,7 @@ class Lent final : public fw::Backend {
   explicit Lent(fw::headless::Backend& real) : real_(real) {}
   [[nodiscard]] std::string_view name() const override { return real_.name(); }
   void set_page_scripts(fw::PageScripts scripts) override { real_.set_page_scripts(std::move(scripts)); }
+  void set_application_id(std::string_view identifier) override { real_.set_application_id(identifier); }
   fw::Result<std::unique_ptr<fw::NativeWindow>> create_window(const fw::WindowConfig& config) override {
     return real_.create_window(config);
   }

@@ -35,6 +35,17 @@ void Backend::set_page_scripts(PageScripts scripts) {
   call_key_ = std::move(scripts.call_key);
 }
 
+void Backend::set_application_id(std::string_view identifier) {
+  require_ui_thread("set_application_id");
+  if (identifier.empty()) return;
+  // Windows take both when they are made: X11's WM_CLASS is (program name, program class), and
+  // Wayland's app id is the program name. Both equal the identifier, so that a desktop entry named
+  // after it, with StartupWMClass set to it, claims the windows.
+  const std::string id(identifier);
+  g_set_prgname(id.c_str());
+  gdk_set_program_class(id.c_str());
+}
+
 Result<std::unique_ptr<NativeWindow>> Backend::create_window(const WindowConfig& config) {
   require_ui_thread("create_window");
   if (!gtk_ready_) return fail(ErrorKind::Runtime, "failed to open the display");

@@ -26,6 +26,7 @@ class Backend final : public fw::Backend {
 
   [[nodiscard]] std::string_view name() const override { return "gtk"; }
   void set_page_scripts(PageScripts scripts) override;
+  void set_application_id(std::string_view identifier) override;
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config) override;
   Result<std::unique_ptr<NativeTray>> create_tray(const TrayConfig& config) override;
   DialogService& dialogs() override;

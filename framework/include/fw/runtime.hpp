@@ -165,6 +165,10 @@ class Backend {
   [[nodiscard]] virtual std::string_view name() const = 0;
   // Called once, before the first window.
   virtual void set_page_scripts(PageScripts scripts) = 0;
+  // Called once, before the first window: the application identifier, by which the desktop matches
+  // the program's windows to its desktop entry (the program name and window class on X11, the app id
+  // on Wayland). An empty identifier leaves the system's default.
+  virtual void set_application_id(std::string_view identifier) = 0;
   virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config) = 0;
   virtual Result<std::unique_ptr<NativeTray>> create_tray(const TrayConfig& config) = 0;
   virtual DialogService& dialogs() = 0;

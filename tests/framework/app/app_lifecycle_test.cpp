@@ -74,6 +74,8 @@ TEST_F(AppLifecycle, PluginsInitialiseInOrderAndTheSetupStepRunsAfterTheConfigur
   EXPECT_EQ(scripts[2], "/* api 2 */");
   EXPECT_EQ(scripts[3], "/* first */");
   EXPECT_GE(h.backend->page_scripts().call_key.size(), 32u);
+  // The desktop knows the program's windows by the settings' identifier.
+  EXPECT_EQ(h.backend->application_id(), "test.app");
 }
 
 TEST_F(AppLifecycle, AFailingSetupStepStopsStartUpWithItsText) {

@@ -54,6 +54,7 @@ class Backend final : public fw::Backend {
   // fw::Backend
   [[nodiscard]] std::string_view name() const override { return "headless"; }
   void set_page_scripts(PageScripts scripts) override;
+  void set_application_id(std::string_view identifier) override { application_id_ = identifier; }
   Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config) override;
   Result<std::unique_ptr<NativeTray>> create_tray(const TrayConfig& config) override;
   DialogService& dialogs() override;
@@ -74,6 +75,7 @@ class Backend final : public fw::Backend {
 
   // --- what the backend holds ---
   [[nodiscard]] const PageScripts& page_scripts() const { return scripts_; }
+  [[nodiscard]] const std::string& application_id() const { return application_id_; }
   [[nodiscard]] const WindowState* window(std::string_view label) const;  // open windows only
   [[nodiscard]] std::vector<std::string> open_windows() const;             // creation order
   [[nodiscard]] std::size_t windows_created() const { return next_serial_; }
@@ -124,6 +126,7 @@ class Backend final : public fw::Backend {
   void bring_to_front(const std::string& label);
 
   PageScripts scripts_;
+  std::string application_id_;
   RuntimeEvents* events_ = nullptr;
   bool started_ = false;
   std::optional<int> exit_code_;
