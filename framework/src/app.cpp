@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "app_state.hpp"
+#include "core_modules.hpp"
 #include "fw/log.hpp"
 
 namespace fw {
@@ -130,7 +131,9 @@ Builder& Builder::setup(SetupHandler handler) {
 Result<App> Builder::build(AppContext context) && {
   if (!backend_) return fail(ErrorKind::Runtime, "no windowing backend");
   auto state = std::make_unique<AppState>(std::move(backend_), std::move(context));
-  state->plugins = std::move(plugins_);
+  // The framework's own modules come first, then the plugins in registration order.
+  state->plugins = modules::core_modules(plugins_);
+  for (auto& plugin : plugins_) state->plugins.push_back(std::move(plugin));
   state->invoke_handler = invoke_handler_;
   state->setup = setup_;
 

@@ -49,6 +49,8 @@ std::string_view Invoke::plugin_command() const {
   return bar == std::string_view::npos ? name : name.substr(bar + 1);
 }
 
+std::uint64_t Invoke::page() const { return target_ ? target_->page : 0; }
+
 AppHandle Invoke::app() const {
   AppState* state = nullptr;
   if (target_)

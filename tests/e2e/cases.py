@@ -613,6 +613,68 @@ def case_window_state(ctx):
               "round %d: main is first shown where it was, without a jump (%r)" % (n, sorted(set(places))))
 
 
+def case_app_path(ctx):
+    """The app and path modules as the hosted application calls them through the page API."""
+    env = {}
+
+    def prepare(program_env):
+        env.update(program_env)
+        with open(os.path.join(program_env["HOME"], "marker.txt"), "w") as f:
+            f.write("here")
+        api = "window.__BRENVO__"
+        calls = {
+            "version": "%s.app.version()" % api,
+            "name": "%s.app.name()" % api,
+            "identifier": "%s.app.identifier()" % api,
+            "framework": "%s.app.frameworkVersion()" % api,
+            "bundle": "%s.app.bundleType()" % api,
+            "windows": "%s.app.supportsMultipleWindows()" % api,
+            "listener": "(async () => { const stop = await %s.app.registerListener('app:reopen', () => {});"
+                        " await stop(); return await stop().then(() => 'removed twice', e => String(e)); })()" % api,
+            "home": "%s.path.homeDir()" % api,
+            "config": "%s.path.appConfigDir()" % api,
+            "runtime": "%s.path.resolveDirectory(%s.path.BaseDirectory.Runtime, 'sub/./x')" % (api, api),
+            "marker": "%s.path.homeDir().then(h => %s.path.join(h, 'notes/..', 'marker.txt'))"
+                      ".then(p => %s.fs.exists(p))" % (api, api, api),
+            "beside_home": "%s.path.homeDir().then(h => %s.path.join(h, '..', 'marker.txt'))"
+                           ".then(p => %s.fs.exists(p))" % (api, api, api),
+            "join": "%s.path.join('a', '', '/b//c', '../d.txt')" % api,
+            "normalize": "%s.path.normalize('/x/./y/../z/')" % api,
+            "basename": "%s.path.basename('/x/report.csv', '.csv')" % api,
+            "extname": "%s.path.extname('/x/archive.tar.gz')" % api,
+            "dirname": "%s.path.dirname('/x/y/')" % api,
+            "absolute": "%s.path.isAbsolute('x/y')" % api,
+            "bad_dir": "%s.path.resolveDirectory('nowhere')" % api,
+        }
+        body = "(async () => { const r = {}; %s return r; })()" % "".join(
+            "r[%s] = await %s; " % (json.dumps(name), settle(call)) for name, call in calls.items())
+        ctx.base.page("/app", page(report_script("app_path", body)))
+
+    ctx.start(prepare=prepare)
+    r = ctx.reports.wait("app_path")
+    print(json.dumps(r, indent=1))
+    home, config_home, runtime = env["HOME"], env["XDG_CONFIG_HOME"], env["XDG_RUNTIME_DIR"]
+    want = {
+        "version": "1.0.3", "name": "Brenvo Racing Analytics", "identifier": "app.quillmark.desktop",
+        "bundle": None, "windows": True,
+        "listener": "this page has no listener of `app:reopen` with id 1",
+        "home": home, "config": os.path.join(config_home, "app.quillmark.desktop"),
+        "runtime": os.path.join(runtime, "sub/x"), "marker": True,
+        "join": "a/b/d.txt", "normalize": "/x/z/", "basename": "report", "extname": ".gz", "dirname": "/x",
+        "absolute": False,
+    }
+    for name, value in want.items():
+        check(r[name] == {"ok": True, "value": value}, "%s answers %r (%r)" % (name, value, r[name]))
+    check(r["framework"]["ok"] and re.fullmatch(r"\d+\.\d+\.\d+", r["framework"]["value"]),
+          "frameworkVersion is a version (%r)" % r["framework"])
+    beside = os.path.join(os.path.dirname(home), "marker.txt")
+    check(r["beside_home"] == {"ok": False, "error": "path not allowed: `%s` is outside the file scope" % beside},
+          "the file scope ends where homeDir() does (%r)" % r["beside_home"])
+    check(r["bad_dir"] == {"ok": False, "error": "invalid args `directory` for command `resolve_directory`: "
+                                                 "unknown base directory `nowhere`"},
+          "an unknown directory is refused (%r)" % r["bad_dir"])
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":

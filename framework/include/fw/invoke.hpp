@@ -36,6 +36,8 @@ class Invoke {
   [[nodiscard]] const std::string& window() const { return window_; }
   [[nodiscard]] const std::string& webview() const { return webview_; }
   [[nodiscard]] const std::vector<CommandGrant>& grants() const { return grants_; }
+  // The generation of the calling window's page: state that lives as long as a page keys on it.
+  [[nodiscard]] std::uint64_t page() const;
   [[nodiscard]] AppHandle app() const;
 
   // Named arguments. A missing key, a bytes payload or a value of the wrong JSON type gives the

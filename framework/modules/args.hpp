@@ -1,0 +1,22 @@
+#pragma once
+// Argument readers of the core modules beyond Invoke's own: optional texts and lists of texts, with
+// the same invalid-args text.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fw/invoke.hpp"
+
+namespace fw::modules {
+
+// "invalid args `KEY` for command `COMMAND`: DETAIL".
+[[nodiscard]] Error invalid_args(const Invoke& call, std::string_view key, std::string_view detail);
+
+// A text argument that may be missing or null.
+[[nodiscard]] Result<std::optional<std::string>> optional_text_arg(const Invoke& call, std::string_view key);
+
+// A required array of texts.
+[[nodiscard]] Result<std::vector<std::string>> text_list_arg(const Invoke& call, std::string_view key);
+
+}  // namespace fw::modules

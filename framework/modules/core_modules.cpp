@@ -1,0 +1,21 @@
+#include "core_modules.hpp"
+
+#include <algorithm>
+
+#include "fw/modules/app.hpp"
+#include "fw/modules/path.hpp"
+
+namespace fw::modules {
+
+Plugins core_modules(const Plugins& registered) {
+  Plugins modules;
+  modules.push_back(app::init());
+  modules.push_back(path::init());
+  std::erase_if(modules, [&](const auto& module) {
+    return std::any_of(registered.begin(), registered.end(),
+                       [&](const auto& plugin) { return plugin->name() == module->name(); });
+  });
+  return modules;
+}
+
+}  // namespace fw::modules

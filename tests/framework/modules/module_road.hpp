@@ -1,0 +1,72 @@
+#pragma once
+// A headless application whose windows may call every granted command of the core modules; a call
+// goes the whole road and its answer comes back as "ok: JSON" or "err: text".
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "test_app.hpp"
+
+namespace fw::testing {
+
+// The keys that the program grants for app and path, and one app command it does not build.
+inline const std::vector<std::string> module_commands = {
+    "plugin:app|version",           "plugin:app|name",
+    "plugin:app|identifier",        "plugin:app|framework_version",
+    "plugin:app|bundle_type",       "plugin:app|supports_multiple_windows",
+    "plugin:app|register_listener", "plugin:app|remove_listener",
+    "plugin:app|app_hide",          "plugin:path|resolve_directory",
+    "plugin:path|resolve",          "plugin:path|normalize",
+    "plugin:path|join",             "plugin:path|dirname",
+    "plugin:path|extname",          "plugin:path|basename",
+    "plugin:path|is_absolute"};
+
+class ModuleRoad {
+ public:
+  explicit ModuleRoad(std::vector<std::unique_ptr<Plugin>> plugins = {})
+      : h(builder(std::move(plugins)), make_context(grants_for(module_commands, {"main", "map_*"}))) {
+    h.start();
+  }
+
+  // Sends one call from the page that `window` shows and gives its answer.
+  std::string call(const std::string& command, const Json& args, const std::string& window = "main") {
+    Json request{{"id", "c" + std::to_string(++calls_)}, {"cmd", command}, {"args", args}};
+    h.backend->call(window, request.dump());
+    h.backend->drain();
+    const auto& replies = h.backend->replies(window);
+    if (replies.empty() || replies.back().id != request["id"]) return "(no answer)";
+    const auto& reply = replies.back();
+    if (reply.ok) return "ok: " + reply.payload;
+    return "err: " + Json::parse(reply.payload).get<std::string>();
+  }
+
+  Harness h;
+
+ private:
+  static Builder builder(std::vector<std::unique_ptr<Plugin>> plugins) {
+    Builder made(std::make_unique<headless::Backend>());
+    for (auto& plugin : plugins) made.plugin(std::move(plugin));
+    return made;
+  }
+  int calls_ = 0;
+};
+
+// One row of a module's table: a call and its answer. An invalid-args answer that ends in ": " is
+// matched up to there: the rest is the JSON reader's own wording of the type error.
+struct ModuleCase {
+  const char* name;
+  const char* command;
+  Json args;
+  std::string answer;
+};
+
+inline bool answers(const std::string& actual, const std::string& expected) {
+  if (expected.ends_with(": ")) return actual.starts_with(expected);
+  return actual == expected;
+}
+
+inline std::string case_name(const ::testing::TestParamInfo<ModuleCase>& info) { return info.param.name; }
+
+}  // namespace fw::testing
