@@ -30,13 +30,13 @@ else
   link="-fsanitize=address,undefined -Wl,--wrap=__sanitizer_cov_trace_pc $fuzzer_runtime"
   extra=$fuzz/coverage_shim.cpp
 fi
-flags="-g -fno-omit-frame-pointer -I$src/framework/include -I$src/framework/backends/headless/include $(pkg-config --cflags glib-2.0 gio-2.0)"
+flags="-g -fno-omit-frame-pointer -I$src/framework/include -I$src/framework/modules -I$src/framework/backends/headless/include $(pkg-config --cflags glib-2.0 gio-2.0)"
 
 # The code a page call reaches is instrumented; the rest of the framework (windows, the headless
 # backend) only has to link, so it is built plainly and goes into an archive.
 targets="json ipc_request invoke glob fuzz_ipc"
 : > "$work/compile.txt"
-for file in "$src"/framework/src/*.cpp "$src"/framework/backends/headless/*.cpp "$generated" "$fuzz/fuzz_ipc.cpp"; do
+for file in "$src"/framework/src/*.cpp "$src"/framework/modules/*.cpp "$src"/framework/backends/headless/*.cpp "$generated" "$fuzz/fuzz_ipc.cpp"; do
   name=$(basename "$file" .cpp)
   case " $targets " in
     *" $name "*) echo "$cxx $flags -O1 -fno-sanitize-recover=all $instrument -c $file -o $work/obj/$name.o" ;;
