@@ -1,5 +1,8 @@
 #include "posix_path.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 namespace fw::posix_path {
 namespace {
 
@@ -52,13 +55,17 @@ std::string join(const std::vector<std::string>& parts) {
 }
 
 std::string resolve(const std::vector<std::string>& parts, std::string_view base) {
-  std::string path;
-  for (auto it = parts.rbegin(); it != parts.rend() && !is_absolute(path); ++it) {
-    if (it->empty()) continue;
-    path = path.empty() ? *it : *it + "/" + path;
+  // The last absolute part sets aside everything before it.
+  auto absolute = [](const std::string& part) { return is_absolute(part); };
+  auto last_absolute = std::find_if(parts.rbegin(), parts.rend(), absolute);
+  std::vector<std::string> kept;
+  if (last_absolute == parts.rend()) {
+    kept.emplace_back(base);
+    kept.insert(kept.end(), parts.begin(), parts.end());
+  } else {
+    kept.assign(std::prev(last_absolute.base()), parts.end());
   }
-  if (!is_absolute(path)) path = path.empty() ? std::string(base) : std::string(base) + "/" + path;
-  return std::string(without_trailing_separators(normalize(path)));
+  return std::string(without_trailing_separators(join(kept)));
 }
 
 std::string dirname(std::string_view path) {
