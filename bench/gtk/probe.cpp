@@ -61,6 +61,8 @@ class Probe final : public fw::RuntimeEvents {
     std::fflush(stdout);
     if (item == "quit") (void)backend_.request_exit(0);
   }
+  void on_exit_requested(int code) override { (void)backend_.request_exit(code); }
+  [[nodiscard]] bool is_local_page(std::string_view) const override { return false; }
 
  private:
   fw::Backend& backend_;

@@ -130,6 +130,7 @@ Builder& Builder::setup(SetupHandler handler) {
 
 Result<App> Builder::build(AppContext context) && {
   if (!backend_) return fail(ErrorKind::Runtime, "no windowing backend");
+  if (auto usable = backend_->usable(); !usable) return std::unexpected(usable.error());
   auto state = std::make_unique<AppState>(std::move(backend_), std::move(context));
   // The framework's own modules come first, then the plugins in registration order.
   state->plugins = modules::core_modules(plugins_);
@@ -148,6 +149,7 @@ Result<App> Builder::build(AppContext context) && {
   page.call_key = state->key.hex();
   state->backend->set_page_scripts(std::move(page));
   state->backend->set_application_id(state->context.settings.appIdentifier);
+  state->backend->set_assets(state->context.assets.get());
 
   auto app = state->handle();
   for (auto& plugin : state->plugins) {

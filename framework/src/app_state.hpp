@@ -33,6 +33,10 @@ struct AppState final : RuntimeEvents {
   void on_window_destroyed(const std::string& label, const WindowGeometry& last) override;
   void on_ipc(const IpcMessage& message) override;
   void on_menu_event(const std::string& tray_id, const std::string& item_id) override;
+  void on_exit_requested(int code) override { request_exit(code); }
+  [[nodiscard]] bool is_local_page(std::string_view page_url) const override {
+    return std::holds_alternative<LocalOrigin>(classify_origin(page_url, origins));
+  }
 
   Result<Window> create_window(WindowConfig config);
   NativeWindow* find_window(std::string_view label);

@@ -4,6 +4,7 @@ harness.main); CMakeLists.txt registers each case as its own CTest entry."""
 import json
 import os
 import re
+import signal
 import subprocess
 import sys
 import time
@@ -673,6 +674,173 @@ def case_app_path(ctx):
     check(r["bad_dir"] == {"ok": False, "error": "invalid args `directory` for command `resolve_directory`: "
                                                  "unknown base directory `nowhere`"},
           "an unknown directory is refused (%r)" % r["bad_dir"])
+
+
+# ---------------------------------------------------------------------------------------------
+# Start-up, ending and the program's own decisions
+
+GTK_NOISE = re.compile(r"^\(brenvo-desktop:\d+\): [A-Za-z-]+-(CRITICAL|WARNING|Message)", re.M)
+
+
+def case_no_display(ctx):
+    env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}
+    done = subprocess.run([ctx.exe], env=env, capture_output=True, text=True, timeout=30)
+    check(done.returncode == 101, "without a display the program ends with 101 (%d)" % done.returncode)
+    want = "error while running Brenvo Desktop: runtime error: failed to open the display\n"
+    check(done.stderr == want, "it says the application cannot be built, and nothing else (%r)" % done.stderr)
+
+
+def state_path(program):
+    return os.path.join(program.path("XDG_CONFIG_HOME"), "app.quillmark.desktop", ".window-state.json")
+
+
+def case_signals(ctx):
+    ctx.base.page("/app", page(where_am_i("app")))
+    home = None
+    for n, sig in enumerate([signal.SIGTERM, signal.SIGINT, signal.SIGHUP], 1):
+        program = ctx.start(home=home)
+        home = program.home
+        if os.path.exists(state_path(program)):
+            os.remove(state_path(program))
+        ctx.reports.wait("app", count=n)
+        ctx.desktop.window(MAIN_TITLE)
+        program.proc.send_signal(sig)
+        code = program.wait_exit()
+        check(code == 0, "%s ends the program with 0 (%d)" % (sig.name, code))
+        check(os.path.exists(state_path(program)), "%s: the window state was written" % sig.name)
+        with open(state_path(program)) as f:
+            check(list(json.load(f)) == ["main"], "%s: it holds main's record" % sig.name)
+
+
+def record(**changes):
+    base = {"width": 1000, "height": 700, "x": 200, "y": 150, "prev_x": 200, "prev_y": 150, "maximized": False,
+            "visible": True, "decorated": True, "fullscreen": False}
+    base.update(changes)
+    return base
+
+
+def mapped(wid):
+    return "Map State: IsViewable" in run(["xwininfo", "-id", wid]).stdout
+
+
+def case_unreachable_state(ctx):
+    ctx.base.page("/app", page(where_am_i("app")))
+    # (what the record says, where main must be: its own place, or the configured centre)
+    rounds = [
+        ("hidden", record(visible=False), (200, 150)),
+        ("right of the screen", record(x=2500, prev_x=2500), None),
+        ("above the screen", record(y=-650, prev_y=-650), None),
+        ("hidden and far off", record(visible=False, x=-5000, y=9000, prev_x=-5000, prev_y=9000), None),
+    ]
+    home = None
+    for n, (name, rec, place) in enumerate(rounds, 1):
+        def prepare(env, rec=rec):
+            folder = os.path.join(env["XDG_CONFIG_HOME"], "app.quillmark.desktop")
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, ".window-state.json"), "w") as f:
+                json.dump({"main": rec}, f, indent=2)
+        ctx.start(home=home, prepare=prepare)
+        home = ctx.program.home
+        ctx.reports.wait("app", count=n)
+        wid = ctx.desktop.window(MAIN_TITLE)
+        wait_until(lambda: mapped(wid), timeout=10, what="%s: main to be shown" % name)
+        check(True, "%s: main is shown" % name)
+        x, y, w, h = ctx.desktop.geometry(wid)
+        check((w, h) == (1000, 700), "%s: the remembered size is taken (%d x %d)" % (name, w, h))
+        left, _, top, _ = frame_extents(wid)
+        if place is not None:
+            check((x - left, y - top) == place, "%s: the remembered place is taken (%d,%d)" % (name, x - left, y - top))
+        else:
+            # Where it is placed without a record: wholly on the 1920 x 1200 screen.
+            check(0 <= x - left and x + w <= 1920 and 0 <= y - top and y + h <= 1200,
+                  "%s: main is placed on the screen (%d,%d)" % (name, x, y))
+
+
+def downloads_folder(env):
+    folder = os.path.join(env["HOME"], "Downloads")
+    os.makedirs(folder)
+    with open(os.path.join(env["XDG_CONFIG_HOME"], "user-dirs.dirs"), "w") as f:
+        f.write('XDG_DOWNLOAD_DIR="$HOME/Downloads"\n')
+    with open(os.path.join(folder, "laps.csv"), "w") as f:
+        f.write("the user's own\n")
+
+
+def serve_attachment(server, path, name, body="lap,time\n1,92.417\n"):
+    server.page(path, body, content_type="text/csv",
+                headers={"Content-Disposition": "attachment; filename*=UTF-8''" + name})
+
+
+DOWNLOADING_APP = """<script>
+const go = (path, ms) => new Promise((r) => setTimeout(() => { location.href = path; r(); }, ms));
+(async () => {
+  await go("/dl/tricky", 300);
+  await go("/dl/laps", 1200);
+  await go("/dl/laps-again", 1200);
+  await new Promise((r) => setTimeout(r, 1200));
+  await fetch("/report/local-done", {method: "POST", body: "null"});
+  location.replace(%s);
+})();
+</script>"""
+
+
+def case_downloads(ctx):
+    ctx.base.page("/app", page(DOWNLOADING_APP % json.dumps(ctx.other_port.origin + "/remote"),
+                               "<iframe src=%s></iframe>" % json.dumps(ctx.other_port.origin + "/frame")))
+    # A cross-origin frame of the application's own page, and a remote page, ask for attachments.
+    ctx.other_port.page("/frame", page("<script>setTimeout(() => { location.href = '/dl/framed'; }, 200);</script>"))
+    ctx.other_port.page("/remote", page(
+        "<script>setTimeout(() => { location.href = %s; }, 300);"
+        "setTimeout(() => fetch('/report/remote-done', {method: 'POST', body: 'null'}), 1500);</script>"
+        % json.dumps(ctx.base.origin + "/dl/from-remote")))
+    serve_attachment(ctx.base, "/dl/tricky", ".hidden%01%1F%7Fnotes%5Cpart.txt")
+    serve_attachment(ctx.base, "/dl/laps", "laps.csv")
+    serve_attachment(ctx.base, "/dl/laps-again", "laps.csv", "lap,time\n2,91.980\n")
+    serve_attachment(ctx.other_port, "/dl/framed", "framed.csv")
+    serve_attachment(ctx.base, "/dl/from-remote", "remote.csv")
+    program = ctx.start(prepare=downloads_folder)
+    home = program.path("HOME")
+    folder = os.path.join(home, "Downloads")
+    ctx.reports.wait("local-done")
+    ctx.reports.wait("remote-done")
+    time.sleep(1)
+    served = ctx.base.requests + ctx.other_port.requests
+    for path in ("/dl/tricky", "/dl/laps", "/dl/laps-again", "/dl/framed", "/dl/from-remote"):
+        check(path in served, "%s was asked for" % path)
+    files = sorted(os.listdir(folder))
+    want = sorted(["laps.csv", "laps (1).csv", "laps (2).csv", "hidden___notes_part.txt"])
+    check(files == want, "the download folder holds the three local downloads beside the user's file (%r)" % files)
+    for name, body in [("laps.csv", "the user's own\n"), ("laps (1).csv", "lap,time\n1,92.417\n"),
+                       ("laps (2).csv", "lap,time\n2,91.980\n")]:
+        with open(os.path.join(folder, name)) as f:
+            check(f.read() == body, "%s holds %r: each download takes a free name" % (name, body))
+    check(sorted(os.listdir(home)) == ["Downloads"], "nothing else is in the home folder (%r)" % os.listdir(home))
+    stray = [os.path.join(r, n) for r, _, names in os.walk(program.home) for n in names
+             if n.startswith(("framed", "remote")) or n.endswith(".part")]
+    check(stray == [], "no file of the refused downloads, not even a partial one (%r)" % stray)
+    lines = [l for l in program.output().splitlines() if l.startswith("refused a download")]
+    check(len(lines) == 2 and "/dl/framed" in lines[0] + lines[1] and "/dl/from-remote" in lines[0] + lines[1],
+          "one line for each refused download (%r)" % lines)
+
+
+def case_error_page(ctx):
+    # main: the application's page, then a remote one, which sends the window to the local origin.
+    ctx.base.page("/app", page("<script>setTimeout(() => location.replace(%s), 300)</script>"
+                               % json.dumps(ctx.other_port.origin + "/remote")))
+    ctx.other_port.page("/remote", page("<script>setTimeout(() => { location.href = 'fw://localhost/anything'; }, 300)"
+                                        "</script>"))
+    check(ctx.probe is not None, "the probe shell is given")
+    program = ctx.start(exe=ctx.probe)
+    app, remote, failed = (ctx.reports.wait("probe", count=n) for n in (1, 2, 3))
+    print(app, remote, failed, sep="\n")
+    check(app["href"] == ctx.base.origin + "/app" and app["answer"] == "admitted",
+          "the application's own page is admitted (%r)" % app)
+    check(remote["answer"] == "Command probe_page not allowed by ACL", "the remote page is refused (%r)" % remote)
+    check("not found: fw://localhost/anything" in failed["text"],
+          "WebKit's error page says the local scheme answered not found (%r)" % failed["text"])
+    check(failed["answer"] != "admitted", "the error page's call is not admitted (%r)" % failed["answer"])
+    admitted = [l for l in program.output().splitlines() if l.startswith("probe: admitted")]
+    check(admitted == ["probe: admitted a call of the page %s/app" % ctx.base.origin],
+          "only the application's page was admitted (%r)" % admitted)
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -314,6 +314,7 @@ def main(cases):
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=sorted(cases))
     parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", help="the shell with a page probe (probe_shell.cpp)")
     parser.add_argument("--base-url", required=True)
     parser.add_argument("--out", required=True)
     args = parser.parse_args()
@@ -322,6 +323,7 @@ def main(cases):
         print("BASE_URL must be http://127.0.0.1:PORT", file=sys.stderr)
         return 2
     ctx = Context(args.exe, int(m.group(1)), args.out)
+    ctx.probe = args.probe
     try:
         cases[args.case](ctx)
         print("PASS", args.case, flush=True)
@@ -347,8 +349,9 @@ class Context:
         self.other_host = Server("127.0.0.2", port, self.reports)      # another host
         self.desktop = None
         self.program = None
+        self.probe = None
 
-    def start(self, tray=False, prepare=None, home=None):
+    def start(self, tray=False, prepare=None, home=None, exe=None):
         """Starts the program; `prepare(env)` runs once its folders exist. A second start (with the
         first program's `home`) ends the first program and keeps the desktop."""
         if self.desktop is None:
@@ -358,7 +361,7 @@ class Context:
             # WebKit's child processes end too, so that nothing of the first run is left.
             self.program.owns_home = self.program.owns_home and not keep
             self.program.close()
-        self.program = Program(self.exe, home=home, prepare=prepare)
+        self.program = Program(exe or self.exe, home=home, prepare=prepare)
         self.program.owns_home = self.program.owns_home or keep
         return self.program
 

@@ -175,6 +175,50 @@ TEST_F(WindowStateFixture, ABrokenFileIsIgnoredOnceAndReplacedAtExit) {
   }
 }
 
+// The harness's main window is placed at 40,40 on one 1920 x 1080 monitor; a record of 1111 x 777.
+TEST_F(WindowStateFixture, ARememberedStateNeverHidesAWindowNorPutsItOutOfReach) {
+  const struct {
+    const char* what;
+    std::int32_t x, y;
+    bool visible;
+    std::int32_t want_x, want_y;
+  } cases[] = {
+      {"hidden", 300, 200, false, 300, 200},
+      {"partly off, title bar reachable", 1800, 1000, true, 1800, 1000},
+      {"20 px left on the right", 1900, 200, true, 40, 40},
+      {"11 px left on the left", -1100, 200, true, 40, 40},
+      {"title bar above the top", 300, -10, true, 40, 40},
+      {"title bar below the bottom", 300, 1060, true, 40, 40},
+      {"hidden and far off", -32000, 32000, false, 40, 40},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(ws::write_state_file(file(), {{"main", ws::WindowRecord{1111, 777, c.x, c.y, c.x, c.y, false,
+                                                                        c.visible, true, false}}}));
+    auto app = start();
+    const auto g = geometry_of(*app, "main");
+    EXPECT_TRUE(g.visible) << c.what;
+    EXPECT_FALSE(app->backend().window("main")->hidden) << c.what;
+    EXPECT_EQ(g.width, 1111u) << c.what;
+    EXPECT_EQ(g.x, c.want_x) << c.what;
+    EXPECT_EQ(g.y, c.want_y) << c.what;
+  }
+}
+
+TEST_F(WindowStateFixture, APositionOnAMonitorThatIsGoneIsNotTaken) {
+  auto app = start();
+  ASSERT_TRUE(app->handle().get_window("main")->set_geometry(fw::WindowGeometry{2500, 300, 900, 600}));
+  app->backend().set_work_areas({{0, 0, 1920, 1080}, {1920, 0, 2560, 1440}});
+  ASSERT_TRUE(app->call("plugin:window-state|save_window_state")->ok);
+  ASSERT_TRUE(app->handle().get_window("main")->set_geometry(fw::WindowGeometry{10, 10, 900, 600}));
+  ASSERT_TRUE(app->call("plugin:window-state|restore_state")->ok);
+  EXPECT_EQ(geometry_of(*app, "main").x, 2500);  // the second monitor shows it
+
+  app->backend().set_work_areas({{0, 0, 1920, 1080}});
+  ASSERT_TRUE(app->handle().get_window("main")->set_geometry(fw::WindowGeometry{10, 10, 900, 600}));
+  ASSERT_TRUE(app->call("plugin:window-state|restore_state")->ok);
+  EXPECT_EQ(geometry_of(*app, "main").x, 10);
+}
+
 TEST_F(WindowStateFixture, CommandsFilenameRestoreAndSave) {
   auto app = start();
   EXPECT_EQ(app->call("plugin:window-state|filename")->value, Json(".window-state.json"));

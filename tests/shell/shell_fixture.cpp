@@ -41,6 +41,7 @@ class Lent final : public fw::Backend {
   int run(fw::RuntimeEvents& events) override { return real_.run(events); }
   fw::Result<void> request_exit(int code) override { return real_.request_exit(code); }
   void post(std::function<void()> task) override { real_.post(std::move(task)); }
+  [[nodiscard]] std::vector<fw::WorkArea> work_areas() const override { return real_.work_areas(); }
 
  private:
   fw::headless::Backend& real_;

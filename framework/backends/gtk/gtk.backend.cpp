@@ -1,9 +1,14 @@
 #include "gtk.backend.hpp"
 
+#include <glib-unix.h>
 #include <glib/gstdio.h>
+
+#include <csignal>
 
 #include "fw/gtk.hpp"
 #include "gtk.dialogs.hpp"
+#include "gtk.download.hpp"
+#include "gtk.scheme.hpp"
 #include "gtk.tray.hpp"
 #include "gtk.window.hpp"
 
@@ -27,6 +32,38 @@ Backend::~Backend() {
 
 void Backend::require_ui_thread(const char* what) const {
   if (!on_ui_thread()) g_error("fw::gtk: %s called off the UI thread", what);
+}
+
+Result<void> Backend::usable() const {
+  if (!gtk_ready_) return fail(ErrorKind::Runtime, "failed to open the display");
+  return {};
+}
+
+void Backend::set_assets(const AssetTable* assets) {
+  require_ui_thread("set_assets");
+  assets_ = assets;
+}
+
+WebKitWebContext* Backend::web_context() {
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (!context_ready_) {
+    context_ready_ = true;
+    register_local_scheme(context, assets_);
+    install_download_policy(context);
+  }
+  return context;
+}
+
+std::vector<WorkArea> Backend::work_areas() const {
+  std::vector<WorkArea> areas;
+  GdkDisplay* display = gtk_ready_ ? gdk_display_get_default() : nullptr;
+  if (display == nullptr) return areas;
+  for (int i = 0, n = gdk_display_get_n_monitors(display); i < n; ++i) {
+    GdkRectangle r;
+    gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &r);
+    areas.push_back(WorkArea{r.x, r.y, r.width, r.height});
+  }
+  return areas;
 }
 
 void Backend::set_page_scripts(PageScripts scripts) {
@@ -64,10 +101,23 @@ Result<std::unique_ptr<NativeTray>> Backend::create_tray(const TrayConfig& confi
 
 DialogService& Backend::dialogs() { return *dialogs_; }
 
+namespace {
+
+// Logging out (SIGTERM), Ctrl-C (SIGINT) and a closed terminal (SIGHUP) end the program the way
+// the tray's Quit does: from the loop, with its exit hooks, with 0.
+gboolean on_termination_signal(gpointer self) {
+  if (RuntimeEvents* events = static_cast<Backend*>(self)->events()) events->on_exit_requested(0);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
 int Backend::run(RuntimeEvents& events) {
   require_ui_thread("run");
   events_ = &events;
   if (loop_ == nullptr) loop_ = g_main_loop_new(nullptr, FALSE);
+  std::vector<guint> signal_sources;
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) signal_sources.push_back(g_unix_signal_add(signal, on_termination_signal, this));
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       [](gpointer self) -> gboolean {
@@ -77,6 +127,7 @@ int Backend::run(RuntimeEvents& events) {
       },
       this, nullptr);
   if (!exit_code_) g_main_loop_run(loop_);
+  for (guint source : signal_sources) g_source_remove(source);
   events_ = nullptr;
   return exit_code_.value_or(0);
 }

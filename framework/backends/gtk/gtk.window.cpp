@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "gtk.backend.hpp"
+#include "gtk.download.hpp"
 #include "gtk.icon.hpp"
 #include "fw/json.hpp"
 
@@ -111,7 +112,8 @@ Window::Window(Backend& backend, std::string label) : backend_(backend), label_(
 Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowConfig& config) {
   std::unique_ptr<Window> self(new Window(backend, config.label));
   self->content_ = webkit_user_content_manager_new();
-  auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", self->content_, nullptr);
+  auto* view = g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context(), "user-content-manager",
+                            self->content_, nullptr);
   if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) {
     show_error_dialog("Could not create a WebKitGTK web view. Check that WebKitGTK 4.1 is installed.");
     return fail(ErrorKind::WebviewCreate, "failed to create the web view of window `" + config.label + "`");
@@ -187,6 +189,8 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
   g_signal_connect(win, "delete-event", G_CALLBACK(delete_cb), w);
   g_signal_connect(win, "destroy", G_CALLBACK(destroy_cb), w);
   g_signal_connect(w->view_, "load-changed", G_CALLBACK(load_changed_cb), w);
+  g_signal_connect(w->view_, "load-failed", G_CALLBACK(load_failed_cb), w);
+  g_signal_connect(w->view_, "decide-policy", G_CALLBACK(policy_cb), w);
   g_signal_connect(w->view_, "create", G_CALLBACK(create_cb), w);
   g_signal_connect(w->view_, "permission-request", G_CALLBACK(permission_cb), w);
 
@@ -270,8 +274,18 @@ void Window::on_load_changed(WebKitLoadEvent event) {
     release_replies();  // their document is gone
     committed_page_ = pending_page_;
     const char* uri = webkit_web_view_get_uri(view_);
-    committed_url_ = uri != nullptr ? uri : "";
+    // WebKit's error page is committed under the address that failed: it has no origin of its own,
+    // even where that address is the framework's local origin.
+    committed_url_ = uri != nullptr && !(failed_uri_ && *failed_uri_ == uri) ? uri : "";
+    failed_uri_.reset();
   }
+}
+
+void Window::on_load_failed(const char* uri) { failed_uri_ = uri != nullptr ? uri : ""; }
+
+bool Window::committed_page_is_local() const {
+  RuntimeEvents* events = backend_.events();
+  return events != nullptr && !committed_url_.empty() && events->is_local_page(committed_url_);
 }
 
 namespace {
@@ -389,7 +403,7 @@ WindowGeometry Window::current() const {
   g.maximized = maximized;
   g.fullscreen = fullscreen;
   g.minimized = minimized;
-  g.visible = gtk_widget_get_visible(GTK_WIDGET(window_));
+  g.visible = gtk_widget_get_visible(GTK_WIDGET(window_)) || show_source_ != 0;  // a first show pending counts
   g.decorated = gtk_window_get_decorated(window_);
   return g;
 }
@@ -454,6 +468,18 @@ void Window::on_destroyed() {
 
 void Window::load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
   static_cast<Window*>(self)->on_load_changed(event);
+}
+
+gboolean Window::load_failed_cb(WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer self) {
+  static_cast<Window*>(self)->on_load_failed(uri);
+  return FALSE;  // WebKit shows its error page
+}
+
+gboolean Window::policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                           gpointer self) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  const bool local = static_cast<Window*>(self)->committed_page_is_local();
+  return decide_download(view, WEBKIT_RESPONSE_POLICY_DECISION(decision), local) ? TRUE : FALSE;
 }
 
 gboolean Window::message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,

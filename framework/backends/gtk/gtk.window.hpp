@@ -11,6 +11,7 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -42,11 +43,16 @@ class Window final : public NativeWindow {
   [[nodiscard]] WindowGeometry current() const;
   void refresh_geometry();
   void on_load_changed(WebKitLoadEvent event);
+  void on_load_failed(const char* uri);
+  [[nodiscard]] bool committed_page_is_local() const;
   void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void release_replies();
   void on_destroyed();
 
   static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self);
+  static gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer self);
+  static gboolean policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                            gpointer self);
   static gboolean message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
   static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer);
@@ -64,7 +70,8 @@ class Window final : public NativeWindow {
   WebKitUserScript* bridge_ = nullptr;
   std::uint64_t pending_page_ = 1;   // the generation the next document will carry
   std::uint64_t committed_page_ = 0;
-  std::string committed_url_;
+  std::string committed_url_;  // "" for an error page: no origin at all
+  std::optional<std::string> failed_uri_;  // the address whose load failed, until the next commit
   // The message reply of the call being routed right now, then those of the committed page's calls
   // still running, by call id (a page may repeat an id; each post still gets one answer).
   struct PendingReply {

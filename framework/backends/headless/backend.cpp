@@ -58,7 +58,8 @@ class Dialogs final : public DialogService {
 
 }  // namespace
 
-Backend::Backend() : dialog_service_(std::make_unique<Dialogs>(*this)) {}
+Backend::Backend()
+    : work_areas_{WorkArea{0, 0, monitor_width, monitor_height}}, dialog_service_(std::make_unique<Dialogs>(*this)) {}
 Backend::~Backend() = default;
 
 void Backend::set_page_scripts(PageScripts scripts) { scripts_ = std::move(scripts); }

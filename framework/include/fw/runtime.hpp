@@ -18,6 +18,8 @@
 
 namespace fw {
 
+class AssetTable;
+
 // A window's outer position and inner size as the window-state records keep them.
 struct WindowGeometry {
   std::int32_t x = 0;
@@ -53,6 +55,15 @@ struct WindowConfig {
   bool always_on_top = false;
   bool skip_taskbar = false;
   std::optional<IconImage> icon;
+};
+
+// The part of a monitor that windows may cover (without panels and docks), in screen coordinates.
+struct WorkArea {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool operator==(const WorkArea&) const = default;
 };
 
 // One page call as the backend's bridge delivers it.
@@ -151,6 +162,11 @@ class RuntimeEvents {
   virtual void on_window_destroyed(const std::string& label, const WindowGeometry& last) = 0;
   virtual void on_ipc(const IpcMessage& message) = 0;
   virtual void on_menu_event(const std::string& tray_id, const std::string& item_id) = 0;
+  // The system asks the program to end (a termination signal): it ends as an exit request with
+  // `code` would end it, its exit hooks run.
+  virtual void on_exit_requested(int code) = 0;
+  // Whether a page at this URL is one of the application's own (what the gate takes as local).
+  [[nodiscard]] virtual bool is_local_page(std::string_view page_url) const = 0;
 };
 
 // The scripts every page gets at document start, in order, and the call key the bridge attaches.
@@ -163,12 +179,18 @@ class Backend {
  public:
   virtual ~Backend() = default;
   [[nodiscard]] virtual std::string_view name() const = 0;
+  // Fails when the backend cannot run at all (the desktop one: its display cannot be opened); the
+  // application is then not built.
+  [[nodiscard]] virtual Result<void> usable() const { return {}; }
   // Called once, before the first window.
   virtual void set_page_scripts(PageScripts scripts) = 0;
   // Called once, before the first window: the application identifier, by which the desktop matches
   // the program's windows to its desktop entry (the program name and window class on X11, the app id
   // on Wayland). An empty identifier leaves the system's default.
   virtual void set_application_id(std::string_view identifier) = 0;
+  // Called once, before the first window: what the framework's local origin serves, or null for
+  // nothing. The table outlives every window.
+  virtual void set_assets(const AssetTable* assets) { (void)assets; }
   virtual Result<std::unique_ptr<NativeWindow>> create_window(const WindowConfig& config) = 0;
   virtual Result<std::unique_ptr<NativeTray>> create_tray(const TrayConfig& config) = 0;
   virtual DialogService& dialogs() = 0;
@@ -178,6 +200,8 @@ class Backend {
   virtual Result<void> request_exit(int code) = 0;
   // Queues `task` to run on the UI thread; callable from any thread.
   virtual void post(std::function<void()> task) = 0;
+  // The work areas of the monitors, in screen coordinates; empty when there is no display.
+  [[nodiscard]] virtual std::vector<WorkArea> work_areas() const = 0;
 };
 
 // The backend that Builder::with_defaults() uses; each backend library defines it.

@@ -6,6 +6,7 @@
 #include "fw/app.hpp"
 #include "fw/log.hpp"
 #include "fw/paths.hpp"
+#include "placement.hpp"
 #include "state_file.hpp"
 
 namespace fw::plugins::window_state {
@@ -41,9 +42,8 @@ class WindowStatePlugin final : public Plugin {
   }
 
   void on_window_created(AppHandle& app, Window& window) override {
-    (void)app;
     if (!tracked(window.label()) || skipped(window.label())) return;
-    (void)restore(window, options_.flags);
+    (void)restore(app, window, options_.flags);
   }
 
   void on_window_destroyed(AppHandle& app, const std::string& label, const WindowGeometry& last) override {
@@ -89,12 +89,21 @@ class WindowStatePlugin final : public Plugin {
     records_[k] = observe(old, geometry, flags);
   }
 
-  Result<void> restore(const Window& window, std::uint32_t flags) const {
+  // A remembered state never hides a window (one that the program opens is always shown), and a
+  // remembered position that no monitor shows (one since unplugged, or a broken record) is not
+  // taken: the window stays where it was placed.
+  Result<void> restore(const AppHandle& app, const Window& window, std::uint32_t flags) const {
     auto it = records_.find(key(window.label()));
     if (it == records_.end()) return {};
     auto current = window.geometry();
     if (!current) return std::unexpected(current.error());
-    return window.set_geometry(apply(it->second, *current, flags));
+    WindowGeometry next = apply(it->second, *current, flags);
+    next.visible = next.visible || current->visible;
+    if (!reachable(next.x, next.y, next.width, next.height, app.backend().work_areas())) {
+      next.x = current->x;
+      next.y = current->y;
+    }
+    return window.set_geometry(next);
   }
 
   Result<void> save(const AppHandle& app, std::uint32_t flags) {
@@ -130,7 +139,7 @@ class WindowStatePlugin final : public Plugin {
     }
     auto window = call.app().get_window(label);
     if (!window) return fail(ErrorKind::Other, "window `" + label + "` not found");
-    if (auto restored = restore(*window, *flags); !restored) return std::unexpected(restored.error());
+    if (auto restored = restore(call.app(), *window, *flags); !restored) return std::unexpected(restored.error());
     return Json(nullptr);
   }
 

@@ -61,6 +61,7 @@ class Backend final : public fw::Backend {
   int run(RuntimeEvents& events) override;
   Result<void> request_exit(int code) override;
   void post(std::function<void()> task) override;
+  [[nodiscard]] std::vector<WorkArea> work_areas() const override { return work_areas_; }
 
   // --- driving the loop ---
   // Reports on_ready (once), without entering a blocking loop.
@@ -90,6 +91,8 @@ class Backend final : public fw::Backend {
   void hide(const std::string& label);
   // Another application's window comes to the front.
   void cover_all();
+  // The monitors change (at first one 1920 x 1080 monitor whose work area is all of it).
+  void set_work_areas(std::vector<WorkArea> areas) { work_areas_ = std::move(areas); }
   void click_menu_item(const std::string& item_id);  // on the first live tray holding the item
   // Answers the oldest open dialog: message dialogs with `ok`, file dialogs with `paths`.
   bool answer_dialog(bool ok, std::optional<std::vector<std::string>> paths = std::nullopt);
@@ -135,6 +138,7 @@ class Backend final : public fw::Backend {
   std::vector<std::unique_ptr<TrayState>> trays_;
   std::vector<std::string> focus_order_;  // back to front
   bool covered_ = false;
+  std::vector<WorkArea> work_areas_;
   std::vector<DialogRecord> dialogs_shown_;
   struct PendingDialog {
     std::function<void(bool)> message_done;
