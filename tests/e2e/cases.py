@@ -22,6 +22,8 @@ LABEL_RULE = ("runtime error: Window labels must only include alphanumeric chara
 # A session id whose first eight bytes make a valid label and whose rest needs percent-encoding.
 SESSION = "abcdefgh-12 &#x"
 SESSION_QUERY = "session=abcdefgh-12%20%26%23x"
+# What GLib, GDK and GTK print of their own: "(brenvo-desktop:PID): Gdk-CRITICAL **: ...".
+GTK_NOISE = re.compile(r"^\(brenvo-desktop:\d+\): [A-Za-z-]+-(?:CRITICAL|WARNING|Message)", re.M)
 
 
 def page(*scripts, body=""):
@@ -63,6 +65,8 @@ def case_main_window(ctx):
     run(["wmctrl", "-c", MAIN_TITLE])
     code = program.wait_exit()
     check(code == 0, "closing the last window ends the process with 0 (%d)" % code)
+    noise = GTK_NOISE.findall(program.output())
+    check(not noise, "GTK printed nothing of its own (%r)" % program.output())
 
 
 def case_commands(ctx):
@@ -678,9 +682,6 @@ def case_app_path(ctx):
 
 # ---------------------------------------------------------------------------------------------
 # Start-up, ending and the program's own decisions
-
-GTK_NOISE = re.compile(r"^\(brenvo-desktop:\d+\): [A-Za-z-]+-(CRITICAL|WARNING|Message)", re.M)
-
 
 def case_no_display(ctx):
     env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY")}

@@ -15,7 +15,7 @@
 namespace fw::gtk {
 namespace {
 
-// The web view's admission of the one download that its admitted response starts.
+// The web view's admission of the one download that its admitted response starts: its address.
 constexpr const char* admitted_key = "fw-download-admitted";
 constexpr std::string_view partial_suffix = ".part";
 
@@ -122,7 +122,9 @@ void finished_cb(WebKitDownload* download, gpointer) {
 
 void download_started_cb(WebKitWebContext*, WebKitDownload* download, gpointer) {
   WebKitWebView* view = webkit_download_get_web_view(download);
-  const bool admitted = view != nullptr && g_object_steal_data(G_OBJECT(view), admitted_key) != nullptr;
+  char* admitted_uri = view != nullptr ? static_cast<char*>(g_object_steal_data(G_OBJECT(view), admitted_key)) : nullptr;
+  const bool admitted = admitted_uri != nullptr && uri_of(download) == admitted_uri;
+  g_free(admitted_uri);
   if (!admitted) {
     // Not from an admitted response: a download that a page started in another way.
     diagnostic("refused a download of " + uri_of(download) + ": it was not asked for by the application's own page");
@@ -155,7 +157,7 @@ bool decide_download(WebKitWebView* view, WebKitResponsePolicyDecision* decision
     diagnostic(what + ": it was asked for by a page that is not the application's own");
     webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
   } else {
-    g_object_set_data(G_OBJECT(view), admitted_key, GINT_TO_POINTER(1));
+    g_object_set_data_full(G_OBJECT(view), admitted_key, g_strdup(uri != nullptr ? uri : ""), g_free);
     webkit_policy_decision_download(WEBKIT_POLICY_DECISION(decision));
   }
   return true;
