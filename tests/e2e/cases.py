@@ -22,8 +22,9 @@ LABEL_RULE = ("runtime error: Window labels must only include alphanumeric chara
 # A session id whose first eight bytes make a valid label and whose rest needs percent-encoding.
 SESSION = "abcdefgh-12 &#x"
 SESSION_QUERY = "session=abcdefgh-12%20%26%23x"
-# What GLib, GDK and GTK print of their own: "(brenvo-desktop:PID): Gdk-CRITICAL **: ...".
-GTK_NOISE = re.compile(r"^\(brenvo-desktop:\d+\): [A-Za-z-]+-(?:CRITICAL|WARNING|Message)", re.M)
+# What GLib, GDK and GTK print of their own in the program: "(PROGRAM:PID): Gdk-CRITICAL **: ...";
+# WebKit's own processes are not the program.
+GTK_NOISE = re.compile(r"^\((?!WebKit)[^():\s]+:\d+\): [A-Za-z-]+-(?:CRITICAL|WARNING|Message)", re.M)
 
 
 def page(*scripts, body=""):
