@@ -335,6 +335,8 @@ def case_tray(ctx):
     with open(state) as f:
         records = json.load(f)
     check("main" in records, "the window-state file has a record for main (%r)" % sorted(records))
+    noise = GTK_NOISE.findall(program.output())
+    check(not noise, "with the tray in an XEmbed tray host GTK printed nothing of its own (%r)" % program.output())
 
 
 def active_window():
@@ -349,7 +351,8 @@ def hidden(wid):
 def tray_icon(panel):
     """The centre of the program's icon embedded in the tray host, or None."""
     px, py, pw, ph = panel
-    out = run(["xdotool", "search", "--onlyvisible", "--classname", APP_ID + "-"]).stdout.split()
+    # The icon's window has the program's class; the panel tells it from the program's windows.
+    out = run(["xdotool", "search", "--onlyvisible", "--classname", APP_ID]).stdout.split()
     for wid in out:
         g = run(["xdotool", "getwindowgeometry", wid]).stdout
         pos = re.search(r"Position: (-?\d+),(-?\d+)", g)

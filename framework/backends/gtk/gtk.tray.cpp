@@ -4,6 +4,7 @@
 
 #include "gtk.backend.hpp"
 #include "gtk.icon.hpp"
+#include "gtk.indicator.hpp"
 
 namespace fw::gtk {
 
@@ -47,8 +48,7 @@ Result<std::unique_ptr<Tray>> Tray::create(Backend& backend, const TrayConfig& c
 
   const char* program = g_get_prgname();
   const std::string indicator_id = std::string(program != nullptr ? program : "fw") + "-" + config.id;
-  self->indicator_ = app_indicator_new(indicator_id.c_str(), icon_name.c_str(),
-                                       APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  self->indicator_ = new_status_indicator(indicator_id.c_str(), icon_name.c_str());
   if (self->indicator_ == nullptr) return fail(ErrorKind::Runtime, "failed to create the tray icon");
   const std::string& tooltip = config.tooltip ? *config.tooltip : (config.title ? *config.title : indicator_id);
   app_indicator_set_title(self->indicator_, tooltip.c_str());
