@@ -97,6 +97,19 @@ def percentile(values, p):
     return s[min(len(s) - 1, int(round(p / 100.0 * (len(s) - 1))))]
 
 
+def local_server(base_url):
+    """Re-runs this script under dbus-run-session and xvfb-run when there is no display; then the
+    server of BASE_URL (http://127.0.0.1:PORT) with its reports."""
+    if not os.environ.get("DISPLAY"):
+        os.execvp("dbus-run-session", ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1920x1200x24",
+                                       sys.executable] + sys.argv)
+    m = re.fullmatch(r"http://127\.0\.0\.1:(\d+)", base_url)
+    if not m:
+        sys.exit("--base-url must be http://127.0.0.1:PORT")
+    reports = Reports()
+    return reports, Server("127.0.0.1", int(m.group(1)), reports)
+
+
 def measure(exe_argv, reports):
     reports.items.pop("bench", None)
     program = Program(exe_argv[0], args=exe_argv[1:])
@@ -125,14 +138,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--calls", type=int, default=2000)
     args = ap.parse_args()
-    if not os.environ.get("DISPLAY"):
-        os.execvp("dbus-run-session", ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1920x1200x24",
-                                       sys.executable] + sys.argv)
-    m = re.fullmatch(r"http://127\.0\.0\.1:(\d+)", args.base_url)
-    if not m:
-        sys.exit("--base-url must be http://127.0.0.1:PORT")
-    reports = Reports()
-    server = Server("127.0.0.1", int(m.group(1)), reports)
+    reports, server = local_server(args.base_url)
     server.page("/app", PAGE % args.calls, headers={"Cross-Origin-Opener-Policy": "same-origin",
                                                     "Cross-Origin-Embedder-Policy": "require-corp"})
     desktop = Desktop()

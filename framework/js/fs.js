@@ -10,10 +10,20 @@
   const { callback, unregisterCallback } = internals;
   const call = (command, args) => invoke(`plugin:fs|${command}`, args);
 
-  // Bytes travel as arrays of byte values, in both directions.
+  // Bytes that a page sends travel as arrays of byte values.
   const byteArray = (data) =>
     Array.from(typeof data === "string" ? new TextEncoder().encode(data)
       : data instanceof ArrayBuffer ? new Uint8Array(data) : data);
+
+  // A whole file's bytes come back as one base64 text, turned into bytes once here.
+  const fromBase64 = typeof Uint8Array.fromBase64 === "function"
+    ? (text) => Uint8Array.fromBase64(text)
+    : (text) => {
+      const binary = atob(text);
+      const bytes = new Uint8Array(binary.length);
+      for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
+      return bytes;
+    };
 
   const SeekMode = Object.freeze({ Start: 0, Current: 1, End: 2 });
 
@@ -102,7 +112,7 @@
     mkdir: (path, options = {}) => call("mkdir", { path, options: { recursive: !!options.recursive } }),
     open: async (path, options) => new FileHandle(await call("open", { path, options: openOptions(options) })),
     readDir: (path) => call("read_dir", { path }),
-    readFile: async (path) => new Uint8Array(await call("read_file", { path })),
+    readFile: async (path) => fromBase64(await call("read_file", { path })),
     readTextFile: (path) => call("read_text_file", { path }),
     readTextFileLines,
     remove: (path, options = {}) => call("remove", { path, options: { recursive: !!options.recursive } }),

@@ -447,6 +447,45 @@ def case_links(ctx):
     check(got == expected, "the default handler got exactly %r (%r)" % (expected, got))
 
 
+# A `_blank` link as long as user content can make one, one just over the bound, a host in another
+# script and a mailto: target with a field that is not allowed, each clicked in the page.
+LONG_LINK = "https://example.invalid/e2e/long?q=" + "a" * 30000
+OVER_LINK = "https://example.invalid/e2e/over?q=" + "a" * 33000
+UNICODE_LINK = "https://\u00f1andu.example/e2e"
+ATTACH_LINK = "mailto:pit-wall@example.invalid?subject=x?attach=/etc/passwd"
+
+
+def case_shell_open(ctx):
+    links = [("long", LONG_LINK), ("over", OVER_LINK), ("unicode", UNICODE_LINK), ("attach", ATTACH_LINK)]
+    # Each target is sent once by the page API, then once by a click on its link.
+    body = ("(async () => { const out = {}; %s"
+            "for (const a of document.querySelectorAll('a')) { a.click(); await new Promise((r) => setTimeout(r, 200)); }"
+            " return out; })()") % "".join(
+        "out[%s] = await %s; " % (json.dumps(name), settle("window.__BRENVO__.shell.open(%s)" % json.dumps(url)))
+        for name, url in links)
+    clicks = "".join("<a id='%s' href=%s target='_blank'>%s</a>" % (name, json.dumps(url, ensure_ascii=False), name)
+                     for name, url in links)
+    ctx.base.page("/app", page(report_script("opened", body), body=clicks))
+    program = ctx.start(prepare=install_link_handler)
+    record = os.path.join(program.home, "opened.txt")
+    r = ctx.reports.wait("opened")
+    check(r["long"] == {"ok": True, "value": None}, "a 30,000-character link is opened (%r)" % r["long"])
+    check(r["unicode"] == {"ok": True, "value": None}, "a host in another script is opened (%r)" % r["unicode"])
+    check(not r["over"]["ok"] and "at most 32768" in r["over"]["error"], "a longer link is refused (%r)" % r["over"])
+    check(not r["attach"]["ok"] and "`attach` is not allowed" in r["attach"]["error"],
+          "a mailto: attach field is refused (%r)" % r["attach"])
+    wait_until(lambda: len(recorded(record)) >= 4, timeout=15, what="the handler to get the links")
+    time.sleep(1)  # a stray launch would show up by now
+    got = recorded(record)
+    check(len(got) == 4 and got.count(LONG_LINK) == 2, "the handler got the long link twice, whole (%r)" % [len(u) for u in got])
+    # A click sends the link's href, whose host the page's URL parser has turned into punycode.
+    check(sum("andu" in u for u in got) == 2, "and the other-script host twice (%r)" % [u[:40] for u in got])
+    run(["wmctrl", "-c", MAIN_TITLE])
+    check(program.wait_exit() == 0, "the program is still alive and ends with 0 when its window closes")
+    state = os.path.join(program.path("XDG_CONFIG_HOME"), "app.quillmark.desktop", ".window-state.json")
+    check(os.path.exists(state), "the window state is written at exit")
+
+
 DIALOGS = """<script>
 (async () => {
   const post = (name, value) => fetch("/report/" + name, {method: "POST", body: JSON.stringify(value)});
@@ -508,9 +547,14 @@ def case_fs(ctx):
         with open(paths["bashrc"], "w") as f:
             f.write("# the user's own\n")
         write = lambda name: invoke("plugin:fs|write_text_file", {"path": paths[name], "contents": NOTES})
-        body = ("(async () => ({write: await %s, read: await %s, outside: await %s, bashrc: await %s}))()"
+        paths["bytes"] = os.path.join(home, "lap.bin")
+        with open(paths["bytes"], "wb") as f:
+            f.write(bytes(range(256)) * 3)
+        read_bytes = ("window.__BRENVO__.fs.readFile(%s).then((b) => ({typed: b instanceof Uint8Array, "
+                      "bytes: Array.from(b)}))" % json.dumps(paths["bytes"]))
+        body = ("(async () => ({write: await %s, read: await %s, outside: await %s, bashrc: await %s, bytes: await %s}))()"
                 % (write("notes"), settle("window.__BRENVO__.fs.readTextFile(%s)" % json.dumps(paths["notes"])),
-                   write("outside"), write("bashrc")))
+                   write("outside"), write("bashrc"), settle(read_bytes)))
         ctx.base.page("/app", page(report_script("fs", body)))
 
     ctx.start(prepare=prepare)
@@ -519,6 +563,8 @@ def case_fs(ctx):
     with open(paths["notes"], encoding="utf-8") as f:
         check(f.read() == NOTES, "the file on disk holds the page's text")
     check(r["read"] == {"ok": True, "value": NOTES}, "readTextFile gives it back (%r)" % r["read"])
+    check(r["bytes"] == {"ok": True, "value": {"typed": True, "bytes": list(range(256)) * 3}},
+          "readFile gives every byte value back as a Uint8Array (%r)" % (r["bytes"],))
     for name in ("outside", "bashrc"):
         want = "path not allowed: `%s` is outside the file scope" % paths[name]
         check(r[name] == {"ok": False, "error": want}, "a write to %s is refused (%r)" % (paths[name], r[name]))

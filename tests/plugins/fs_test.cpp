@@ -1,10 +1,15 @@
 #include "fw/plugins/fs.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/resource.h>
 
 #include <csignal>
+#include <atomic>
 #include <filesystem>
+#include <memory>
+#include <thread>
 
 #include "plugin_harness.hpp"
 #include "temp_home.hpp"
@@ -116,7 +121,7 @@ TEST_F(FsFixture, EachCommandInsideTheScope) {
   EXPECT_TRUE(call("mkdir", Json{{"path", home() + "/x/y/z"}, {"options", {{"recursive", true}}}}).ok);
   EXPECT_TRUE(std::filesystem::is_directory(home() + "/x/y/z"));
 
-  EXPECT_EQ(call("read_file", Json{{"path", home() + "/a.txt"}}).value, Json::parse("[97,108,112,104,97]"));
+  EXPECT_EQ(call("read_file", Json{{"path", home() + "/a.txt"}}).value, Json("YWxwaGE="));  // base64 of "alpha"
   EXPECT_EQ(call("read_text_file", Json{{"path", home() + "/sub/b.txt"}}).value, Json("beta"));
 
   EXPECT_TRUE(call("write_text_file", Json{{"path", home() + "/made/n.txt"}, {"contents", "h\xc3\xa9"}}).ok);
@@ -132,7 +137,12 @@ TEST_F(FsFixture, ReadErrorsAreClear) {
   auto text = call("read_text_file", Json{{"path", home() + "/bin.dat"}});
   EXPECT_FALSE(text.ok);
   EXPECT_NE(text.error().find("UTF-8"), std::string::npos) << text.error();
-  EXPECT_EQ(call("read_file", Json{{"path", home() + "/bin.dat"}}).value, Json::parse("[255,254,0]"));
+  EXPECT_EQ(call("read_file", Json{{"path", home() + "/bin.dat"}}).value, Json("//4A"));
+
+  ASSERT_EQ(::mkfifo((home() + "/pipe").c_str(), 0600), 0);
+  auto pipe = call("read_file", Json{{"path", home() + "/pipe"}});  // answers at once: no writer needed
+  EXPECT_FALSE(pipe.ok);
+  EXPECT_NE(pipe.error().find("not a regular file"), std::string::npos) << pipe.error();
 
   auto folder = call("read_file", Json{{"path", home() + "/sub"}});
   EXPECT_FALSE(folder.ok);
@@ -165,6 +175,70 @@ TEST_F(FsFixture, AFailedWriteLeavesTheOldFileWhole) {
   for (const auto& entry : std::filesystem::directory_iterator(home())) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
   }
+}
+
+TEST_F(FsFixture, ReadFileCarriesEveryByteValue) {
+  std::string bytes;
+  for (int i = 0; i < 3 * 65536 + 2; ++i) bytes += static_cast<char>((i * 7 + i / 256) & 0xff);
+  t.write("home/ann/all.bin", bytes);
+  auto answer = call("read_file", Json{{"path", home() + "/all.bin"}});
+  ASSERT_TRUE(answer.ok) << answer.error();
+  ASSERT_TRUE(answer.value.is_string());
+  gsize length = 0;
+  std::unique_ptr<guchar, decltype(&g_free)> decoded(g_base64_decode(answer.value.get<std::string>().c_str(), &length),
+                                                     &g_free);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.get()), length), bytes);
+}
+
+// A file the user could not write is not written, whoever runs the program.
+TEST_F(FsFixture, AReadOnlyFileIsNotReplaced) {
+  const std::string path = home() + "/a.txt";
+  std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  for (bool append : {false, true}) {
+    auto answer = call("write_text_file", Json{{"path", path}, {"contents", "new"}, {"options", {{"append", append}}}});
+    EXPECT_FALSE(answer.ok) << append;
+    EXPECT_NE(answer.error().find("read-only"), std::string::npos) << answer.error();
+    EXPECT_NE(answer.error().find(path), std::string::npos) << answer.error();
+  }
+  EXPECT_EQ(t.read("home/ann/a.txt"), "alpha");
+  EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_read | std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+}
+
+// Another process swaps a folder inside the scope for a symlink to one outside it, and back, as
+// fast as it can, while the page writes into that folder. Every write lands inside the scope or
+// fails, and no temporary file is left anywhere.
+TEST_F(FsFixture, AFolderSwappedForASymlinkNeverRedirectsAWrite) {
+  t.mkdir("home/ann/work");
+  const std::string work = home() + "/work";
+  const std::string away = home() + "/work.away";
+  std::atomic<bool> stop = false;
+  std::thread swapper([&] {
+    while (!stop) {
+      if (::rename(work.c_str(), away.c_str()) != 0) continue;
+      ::symlink(t.path("outside").c_str(), work.c_str());
+      ::unlink(work.c_str());
+      ::rename(away.c_str(), work.c_str());
+    }
+  });
+  int written = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const auto answer = call("write_text_file", Json{{"path", work + "/n.txt"}, {"contents", std::to_string(i)}});
+    written += answer.ok;
+  }
+  stop = true;
+  swapper.join();
+
+  EXPECT_GT(written, 0);
+  std::vector<std::string> outside;
+  for (const auto& entry : std::filesystem::directory_iterator(t.path("outside"))) {
+    outside.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(outside, std::vector<std::string>{"secret.txt"});
+  std::vector<std::string> inside;
+  for (const auto& entry : std::filesystem::directory_iterator(work)) inside.push_back(entry.path().filename().string());
+  EXPECT_EQ(inside, std::vector<std::string>{"n.txt"});
 }
 
 TEST_F(FsFixture, OtherFileCommandsAreNotServed) {

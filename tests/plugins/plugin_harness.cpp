@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <thread>
+
 namespace plugintest {
 namespace {
 
@@ -89,7 +92,20 @@ std::optional<Answer> Harness::answer_of(const std::string& id) const {
 }
 
 std::optional<Answer> Harness::call(const std::string& command, const fw::Json& args) {
-  return answer_of(send(command, args));
+  const std::string id = send(command, args);
+  return wait_for(id);
+}
+
+std::optional<Answer> Harness::wait_for(const std::string& id) const {
+  // A plugin that works on a thread of its own posts its answer back to the loop; a call that has
+  // no answer after this long has none coming.
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (true) {
+    backend_->drain();
+    if (auto answer = answer_of(id)) return answer;
+    if (std::chrono::steady_clock::now() > give_up) return std::nullopt;
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
 }
 
 void Harness::exit() const {

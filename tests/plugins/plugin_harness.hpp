@@ -30,8 +30,11 @@ class Harness {
   Harness(std::vector<std::unique_ptr<fw::Plugin>> plugins, HarnessOptions options = {});
   ~Harness();
 
-  // Sends one page call from "main" and runs the loop until it is idle; the answer, if one came.
+  // Sends one page call from "main" and runs the loop until its answer has come (or clearly will
+  // not); the answer, if one came.
   std::optional<Answer> call(const std::string& command, const fw::Json& args = fw::Json::object());
+  // Runs the loop until the call with this id is answered, as call() does.
+  std::optional<Answer> wait_for(const std::string& id) const;
   // The answer of the call with this id once it has come (for replies that wait on a dialog).
   std::string send(const std::string& command, const fw::Json& args = fw::Json::object());
   std::optional<Answer> answer_of(const std::string& id) const;

@@ -1,8 +1,11 @@
 #include "fw/plugins/shell.hpp"
 
+#include <glib.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +50,24 @@ const Target default_targets[] = {
     {"mailto:ann@example.com?subject=x;attach=y", false},
     {"mailto:ann@example.com?subject=attach", true},  // a value, not a parameter name
     {"https://example.com/?attach=x", true},          // only mailto: attaches files
+    // mailto: fields come from an allow list: to, cc, bcc, subject, body
+    {"mailto:ann@example.com?to=bo@example.com&cc=cy@example.com&bcc=di@example.com&subject=s&body=b", true},
+    {"mailto:ann@example.com?SUBJECT=s&Body=b&%62cc=x", true},
+    {"mailto:ann@example.com?subject=hi&", true},  // an empty field carries nothing
+    {"mailto:ann@example.com?subject=x?attach=/etc/passwd", false},
+    {"mailto:ann@example.com?attach%00=/etc/passwd", false},
+    {"mailto:ann@example.com?+attach=/etc/passwd", false},
+    {"mailto:ann@example.com?insert=/etc/passwd", false},
+    {"mailto:ann@example.com?subject=x#&attach=/etc/passwd", false},
+    {"mailto:ann@example.com%3Fattach=/etc/passwd", false},
+    {"mailto:ann@example.com?=x", false},
+    {"mailto:ann@example.com?subject%=x", false},  // a broken escape
+    // "\w" is a word character of any script
+    {"https://\xc3\xb1" "andu.example/", true},
+    {"https://\xcf\x80\xce\xb1\xcf\x81\xce\xac.example/", true},
+    {"mailto:\xd0\xb0\xd0\xbd\xd0\xbd\xd0\xb0@example.com", true},
+    {"https://-example.com/", false},
+    {"https://\xff" "example.com/", false},  // not UTF-8
 };
 
 TEST(OpenPolicy, DefaultSettingAcceptsExactlyThePattern) {
@@ -59,6 +80,48 @@ TEST(OpenPolicy, DefaultSettingAcceptsExactlyThePattern) {
       EXPECT_FALSE(checked.error().message.empty());
     }
   }
+}
+
+// The matcher's stack use does not grow with the target: a target at the length bound is matched
+// on a thread with a small stack, where a recursive matcher overflows it. One byte more is refused
+// before matching.
+TEST(OpenPolicy, LongTargetsAreMatchedWithoutRecursionUpToTheBound) {
+  auto policy = fw::plugins::shell::OpenPolicy::from_settings(Json{{"open", true}});
+  ASSERT_TRUE(policy);
+  const std::size_t bound = fw::plugins::shell::max_target_length;
+  std::string at_bound = "https://example.com/?q=" + std::string(bound, 'a');
+  at_bound.resize(bound);
+  const std::string over = at_bound + "a";
+
+  std::optional<bool> at_bound_ok;
+  std::optional<std::string> over_error;
+  pthread_attr_t attributes;
+  ASSERT_EQ(pthread_attr_init(&attributes), 0);
+  ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
+  struct Work {
+    const fw::plugins::shell::OpenPolicy* policy;
+    const std::string* at_bound;
+    const std::string* over;
+    std::optional<bool>* at_bound_ok;
+    std::optional<std::string>* over_error;
+  } work{&*policy, &at_bound, &over, &at_bound_ok, &over_error};
+  pthread_t thread;
+  ASSERT_EQ(pthread_create(
+                &thread, &attributes,
+                [](void* data) -> void* {
+                  auto* w = static_cast<Work*>(data);
+                  *w->at_bound_ok = w->policy->check(*w->at_bound).has_value();
+                  auto refused = w->policy->check(*w->over);
+                  *w->over_error = refused ? "" : refused.error().message;
+                  return nullptr;
+                },
+                &work),
+            0);
+  pthread_join(thread, nullptr);
+  pthread_attr_destroy(&attributes);
+  EXPECT_EQ(at_bound_ok, true);
+  ASSERT_TRUE(over_error);
+  EXPECT_NE(over_error->find(std::to_string(bound)), std::string::npos) << *over_error;
 }
 
 TEST(OpenPolicy, SettingValues) {
@@ -98,6 +161,7 @@ TEST_F(ShellFixture, OpenThroughThePageRoadOpensOnlyAcceptedTargets) {
   auto app = make();
   std::vector<std::string> expected;
   for (const auto& c : default_targets) {
+    if (!g_utf8_validate(c.target, -1, nullptr)) continue;  // a page's JSON text cannot carry it
     auto answer = app.call("plugin:shell|open", Json{{"path", c.target}});
     ASSERT_TRUE(answer) << c.target;
     EXPECT_EQ(answer->ok, c.accepted) << c.target << ": " << answer->value.dump();
@@ -116,9 +180,10 @@ TEST_F(ShellFixture, RefusalsNameTheReason) {
   EXPECT_FALSE(answer->ok);
   EXPECT_NE(answer->error().find("file:///etc/passwd"), std::string::npos) << answer->error();
 
-  answer = app.call("plugin:shell|open", Json{{"path", "mailto:a@b.c?attach=/etc/passwd"}});
+  answer = app.call("plugin:shell|open", Json{{"path", "mailto:a@b.c?subject=x?attach=/etc/passwd"}});
   ASSERT_TRUE(answer);
-  EXPECT_NE(answer->error().find("attach"), std::string::npos) << answer->error();
+  EXPECT_NE(answer->error().find("to, cc, bcc, subject and body; `attach` is not allowed"), std::string::npos)
+      << answer->error();
 
   answer = app.call("plugin:shell|open", Json{{"path", "https://example.com"}, {"with", "firefox"}});
   ASSERT_TRUE(answer);

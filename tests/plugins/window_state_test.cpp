@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 #include "fw/log.hpp"
 #include "fw/window.hpp"
@@ -49,7 +52,8 @@ TEST(StateFile, FormatAndMemberOrder) {
             "}\n");
   auto back = ws::parse(ws::serialize(records));
   ASSERT_TRUE(back);
-  EXPECT_EQ(*back, records);
+  EXPECT_EQ(back->records, records);
+  EXPECT_TRUE(back->skipped.empty());
 }
 
 const char* const good_record =
@@ -63,15 +67,30 @@ TEST(StateFile, BrokenTextsAreRefused) {
       std::string(R"({"main":)") + record.substr(0, record.size() / 2),  // cut off mid-write
       "[]",
       "null",
-      R"({"main": 3})",
-      R"({"main": {"width": 1}})",
-      R"({"main":{"width":-1,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false}})",
-      R"({"main":{"width":1,"height":2,"x":3000000000,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false}})",
-      R"({"main":{"width":1,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":"no","visible":true,"decorated":true,"fullscreen":false}})",
-      R"({"main":{"width":1.5,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false}})",
   };
   for (const auto& text : broken) EXPECT_FALSE(ws::parse(text)) << text;
   EXPECT_TRUE(ws::parse(std::string(R"({"main":)") + record + "}"));
+}
+
+// One record that cannot be read costs that record only.
+TEST(StateFile, ABrokenRecordIsSkippedAndTheOthersKept) {
+  const std::string good = good_record;
+  const std::string broken_records[] = {
+      "3",
+      R"({"width": 1})",
+      R"({"width":-1,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false})",
+      R"({"width":1,"height":2,"x":3000000000,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false})",
+      R"({"width":1,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":"no","visible":true,"decorated":true,"fullscreen":false})",
+      R"({"width":1.5,"height":2,"x":3,"y":4,"prev_x":5,"prev_y":6,"maximized":false,"visible":true,"decorated":true,"fullscreen":false})",
+  };
+  for (const auto& bad : broken_records) {
+    auto read = ws::parse(R"({"a":)" + good + R"(,"broken":)" + bad + R"(,"z":)" + good + "}");
+    ASSERT_TRUE(read) << bad;
+    EXPECT_EQ(read->records.size(), 2u) << bad;
+    EXPECT_TRUE(read->records.contains("a") && read->records.contains("z")) << bad;
+    ASSERT_EQ(read->skipped.size(), 1u) << bad;
+    EXPECT_NE(read->skipped[0].find("`broken`"), std::string::npos) << read->skipped[0];
+  }
 }
 
 TEST(StateFile, AMinimisedWindowKeepsItsEarlierRecord) {
@@ -143,11 +162,12 @@ TEST_F(WindowStateFixture, RoundTripThroughExitAndStart) {
     app->exit();
   }
   ASSERT_TRUE(std::filesystem::exists(file()));  // folder created
-  auto records = ws::read_state_file(file());
-  ASSERT_TRUE(records);
-  ASSERT_EQ(records->size(), 2u);
-  EXPECT_EQ(records->at("main"), (ws::WindowRecord{1111, 777, 321, 123, 321, 123, false, true, true, false}));
-  EXPECT_EQ(records->at("studio").decorated, false);
+  auto read = ws::read_state_file(file());
+  ASSERT_TRUE(read);
+  const auto& records = read->records;
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records.at("main"), (ws::WindowRecord{1111, 777, 321, 123, 321, 123, false, true, true, false}));
+  EXPECT_EQ(records.at("studio").decorated, false);
 
   LogCapture log;
   auto app = start();
@@ -219,6 +239,64 @@ TEST_F(WindowStateFixture, APositionOnAMonitorThatIsGoneIsNotTaken) {
   EXPECT_EQ(geometry_of(*app, "main").x, 10);
 }
 
+// Whatever stands where the file should be, start-up goes on at once with the configured geometry,
+// says so once, and the next exit leaves a good file there.
+TEST_F(WindowStateFixture, SomethingOtherThanARegularFileIsABrokenFile) {
+  const std::string oversized = "{" + std::string(ws::max_state_file_bytes, ' ') + "}";
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(file().c_str(), 0600), 0); }},
+      {"a symlink to /dev/zero", [&] { std::filesystem::create_symlink("/dev/zero", file()); }},
+      {"a symlink to nothing", [&] { std::filesystem::create_symlink(folder() + "/gone", file()); }},
+      {"a file over the size limit", [&] { t.write("config/app.test.desktop/.window-state.json", oversized); }},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove_all(folder());
+    t.mkdir("config/app.test.desktop");
+    c.make();
+    LogCapture log;
+    auto app = start();
+    EXPECT_EQ(log.count(fw::log::Level::Warn), 1) << c.name;
+    EXPECT_EQ(geometry_of(*app, "main").width, 1000u) << c.name;
+    app->exit();
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(file()))) << c.name;
+    auto read = ws::read_state_file(file());
+    EXPECT_TRUE(read && read->records.contains("main")) << c.name;
+  }
+}
+
+// Dotfile managers keep the real file elsewhere and link it in: the link stays a link.
+TEST_F(WindowStateFixture, ASymlinkToARegularFileIsReadAndKept) {
+  const std::string real = t.path("dotfiles/window-state.json");
+  t.write("dotfiles/window-state.json", std::string(R"({"main":)") + good_record + "}");
+  t.mkdir("config/app.test.desktop");
+  std::filesystem::create_symlink(real, file());
+  {
+    LogCapture log;
+    auto app = start();
+    EXPECT_EQ(log.count(fw::log::Level::Warn), 0);
+    EXPECT_EQ(geometry_of(*app, "main").width, 1u);
+    ASSERT_TRUE(app->handle().get_window("main")->set_geometry(fw::WindowGeometry{5, 6, 700, 500}));
+    app->exit();
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(file()));
+  auto read = ws::read_state_file(real);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->records.at("main").width, 700u);
+}
+
+TEST_F(WindowStateFixture, AFileWithOneBrokenRecordRestoresTheOthers) {
+  t.write("config/app.test.desktop/.window-state.json",
+          std::string(R"({"main":)") + good_record + R"(,"studio":{"width":"wide"}})");
+  LogCapture log;
+  auto app = start();
+  EXPECT_EQ(log.count(fw::log::Level::Warn), 1);
+  EXPECT_EQ(geometry_of(*app, "main").width, 1u);
+  EXPECT_EQ(geometry_of(*app, "main").height, 2u);
+}
+
 TEST_F(WindowStateFixture, CommandsFilenameRestoreAndSave) {
   auto app = start();
   EXPECT_EQ(app->call("plugin:window-state|filename")->value, Json(".window-state.json"));
@@ -227,7 +305,7 @@ TEST_F(WindowStateFixture, CommandsFilenameRestoreAndSave) {
   ASSERT_TRUE(app->handle().get_window("main")->set_geometry(moved));
   auto saved = app->call("plugin:window-state|save_window_state", Json{{"flags", 63}});
   ASSERT_TRUE(saved && saved->ok) << saved->value.dump();
-  EXPECT_EQ(ws::read_state_file(file())->at("main").width, 700u);
+  EXPECT_EQ(ws::read_state_file(file())->records.at("main").width, 700u);
 
   ASSERT_TRUE(app->handle().get_window("main")->set_geometry(fw::WindowGeometry{1, 1, 300, 300}));
   auto restored = app->call("plugin:window-state|restore_state", Json{{"label", nullptr}, {"flags", 63}});
@@ -259,7 +337,7 @@ TEST(WindowStateFolder, DefaultsToTheXdgConfigFolderAndTheIdentifier) {
   else unsetenv("XDG_CONFIG_HOME");
   auto records = ws::read_state_file(t.path("xdg/app.quillmark.desktop/.window-state.json"));
   ASSERT_TRUE(records);
-  EXPECT_TRUE(records->contains("main"));
+  EXPECT_TRUE(records->records.contains("main"));
 }
 
 }  // namespace

@@ -8,23 +8,18 @@
 #include <cstring>
 #include <random>
 
+#include "fd.hpp"
+
 namespace fw::plugins {
 namespace {
 
-std::string errno_text(int error) { return std::strerror(error); }
-
-std::string folder_of(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
+Error io_error(std::string_view shown, int error) {
+  return Error{ErrorKind::Io, "cannot write `" + std::string(shown) + "`: " + std::strerror(error)};
 }
 
-std::string temp_name(const std::string& path) {
+std::string temp_name(const std::string& name) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
-  const std::string folder = folder_of(path);
-  const std::string base = path.substr(path.rfind('/') + 1);
-  return (folder == "/" ? "" : folder) + "/." + base + ".tmp-" + std::to_string(random() % 100000000);
+  return "." + name + ".tmp-" + std::to_string(random() % 100000000);
 }
 
 bool write_all(int fd, std::string_view data) {
@@ -39,46 +34,72 @@ bool write_all(int fd, std::string_view data) {
   return true;
 }
 
+// Whether the permission bits that apply to this process allow writing. The bits are read as
+// they would be for an unprivileged process: root, which the kernel lets write anything, does not
+// overwrite a file that was made read-only either.
+bool writable_by_its_bits(const struct stat& info) {
+  if (info.st_uid == ::geteuid()) return (info.st_mode & S_IWUSR) != 0;
+  if (info.st_gid == ::getegid()) return (info.st_mode & S_IWGRP) != 0;
+  gid_t groups[256];
+  const int count = ::getgroups(256, groups);
+  for (int i = 0; i < count; ++i) {
+    if (groups[i] == info.st_gid) return (info.st_mode & S_IWGRP) != 0;
+  }
+  return (info.st_mode & S_IWOTH) != 0;
+}
+
 }  // namespace
 
-Result<void> replace_file(const std::string& path, std::string_view contents) {
+Result<void> replace_file_at(int folder, const std::string& name, std::string_view contents, std::string_view shown) {
   struct stat old {};
-  const bool had_old = ::stat(path.c_str(), &old) == 0;
-  if (had_old && !S_ISREG(old.st_mode)) return fail(ErrorKind::Io, "not a regular file: " + path);
+  bool had_old = false;
+  if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+    had_old = true;
+    if (!S_ISREG(old.st_mode)) {
+      return fail(ErrorKind::Io, "cannot write `" + std::string(shown) + "`: " +
+                                     (S_ISDIR(old.st_mode) ? "it is a folder" : "it is not a regular file"));
+    }
+    if (!writable_by_its_bits(old) || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
+      return fail(ErrorKind::Io, "cannot write `" + std::string(shown) + "`: the file is read-only");
+    }
+  } else if (errno != ENOENT) {
+    return std::unexpected(io_error(shown, errno));
+  }
 
   std::string temp;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temp = temp_name(path);
-    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0 && errno != EEXIST) break;
+  Fd fd;
+  for (int attempt = 0; attempt < 16 && !fd; ++attempt) {
+    temp = temp_name(name);
+    fd.reset(::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
+    if (!fd && errno != EEXIST) break;
   }
-  if (fd < 0) return fail(ErrorKind::Io, "cannot write " + path + ": " + errno_text(errno));
+  if (!fd) return std::unexpected(io_error(shown, errno));
 
   auto abandon = [&](int error) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return fail(ErrorKind::Io, "cannot write " + path + ": " + errno_text(error));
+    fd.reset();
+    ::unlinkat(folder, temp.c_str(), 0);
+    return std::unexpected(io_error(shown, error));
   };
-  if (had_old && ::fchmod(fd, old.st_mode & 07777) != 0) return abandon(errno);
-  if (!write_all(fd, contents)) return abandon(errno);
-  if (::fsync(fd) != 0) return abandon(errno);
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return fail(ErrorKind::Io, "cannot write " + path + ": " + errno_text(error));
+  if (had_old) {
+    if (::fchmod(fd.get(), old.st_mode & 07777) != 0) return abandon(errno);
+    (void)::fchown(fd.get(), old.st_uid, old.st_gid);  // allowed to root only, or to the same owner
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return fail(ErrorKind::Io, "cannot write " + path + ": " + errno_text(error));
-  }
+  if (!write_all(fd.get(), contents)) return abandon(errno);
+  if (::fsync(fd.get()) != 0) return abandon(errno);
+  if (fd.close() != 0) return abandon(errno);
+  if (::renameat(folder, temp.c_str(), folder, name.c_str()) != 0) return abandon(errno);
   // The rename itself is durable only once the folder is flushed too.
-  if (int dir = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
+  if (Fd flush(::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC)); flush) ::fsync(flush.get());
   return {};
+}
+
+Result<void> replace_file(const std::string& path, std::string_view contents) {
+  const auto slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  Fd dir(::open(folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return std::unexpected(io_error(path, errno));
+  return replace_file_at(dir.get(), name, contents, path);
 }
 
 }  // namespace fw::plugins

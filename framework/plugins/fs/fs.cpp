@@ -7,59 +7,61 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <utility>
 
 #include "../common/atomic_file.hpp"
+#include "../common/bounded_read.hpp"
+#include "../common/work_queue.hpp"
 #include "fw/app.hpp"
 #include "scope.hpp"
 
 namespace fw::plugins::fs {
 namespace {
 
+// Enough for a read of a large file beside the small calls of other windows.
+constexpr std::size_t worker_threads = 4;
+
 Error io_error(std::string_view what, std::string_view path, int error) {
   return Error{ErrorKind::Io, std::string(what) + " `" + std::string(path) + "`: " + std::strerror(error)};
 }
 
-// The whole contents of a regular file. Opened without following a final symlink (the path is
-// canonical, so one there appeared after the check) and without blocking on a FIFO.
-Result<std::string> read_whole(const std::string& path, std::string_view shown) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-  if (fd < 0) return std::unexpected(io_error("cannot read", shown, errno));
-  struct stat info {};
-  if (::fstat(fd, &info) != 0) {
-    const int error = errno;
-    ::close(fd);
-    return std::unexpected(io_error("cannot read", shown, error));
-  }
-  if (!S_ISREG(info.st_mode)) {
-    ::close(fd);
-    return fail(ErrorKind::Io, "cannot read `" + std::string(shown) + "`: " +
-                                   (S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file"));
-  }
-  std::string data;
-  data.reserve(static_cast<std::size_t>(info.st_size));
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      return std::unexpected(io_error("cannot read", shown, error));
-    }
-    if (n == 0) break;
-    data.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
+// The whole contents of the regular file `at` names, opened relative to its folder without following
+// a symlink (the walk followed every one; one there now appeared after the check) and without
+// blocking on a FIFO.
+Result<std::string> read_whole(const ResolvedPath& at, std::string_view shown) {
+  if (!at.exists()) return std::unexpected(io_error("cannot read", shown, ENOENT));
+  Fd fd(::openat(at.folder.get(), at.leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
+  if (!fd) return std::unexpected(io_error("cannot read", shown, errno));
+  auto data = read_regular(fd.get(), no_size_limit);
+  if (!data) return fail(ErrorKind::Io, "cannot read `" + std::string(shown) + "`: " + data.error().message);
   return data;
 }
 
-bool option_flag(const Invoke& call, const char* key) {
-  const Json* options = call.find_arg("options");
-  if (options == nullptr || !options->is_object()) return false;
+// Bytes as the JSON text of one base64 string: one allocation, no JSON value in between.
+std::string base64_json_text(const std::string& bytes) {
+  std::string text(1 + (bytes.size() / 3 + 1) * 4 + 4 + 1, '\0');
+  text[0] = '"';
+  gint state = 0;
+  gint save = 0;
+  auto* out = reinterpret_cast<gchar*>(text.data() + 1);
+  gsize used = g_base64_encode_step(reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), FALSE, out, &state, &save);
+  used += g_base64_encode_close(FALSE, out + used, &state, &save);
+  text.resize(1 + used);
+  text += '"';
+  return text;
+}
+
+bool option_flag(const Json& args, const char* key) {
+  if (!args.is_object()) return false;
+  auto options = args.find("options");
+  if (options == args.end() || !options->is_object()) return false;
   auto it = options->find(key);
   return it != options->end() && it->is_boolean() && it->get<bool>();
 }
+
+// What a command answers: the JSON text of its reply.
+using Reply = Result<std::string>;
 
 class FsPlugin final : public Plugin {
  public:
@@ -73,10 +75,11 @@ class FsPlugin final : public Plugin {
     return {};
   }
 
-  // The commands that pages are granted; every other file command is not served.
+  // The commands that pages are granted; every other file command is not served. The file work
+  // runs on a worker thread; the answer is posted back to the UI thread.
   bool handle(Invoke& call) override {
     const std::string_view command = call.plugin_command();
-    Result<Json> (FsPlugin::*run)(const Invoke&, const std::string&, const std::string&) = nullptr;
+    Reply (FsPlugin::*run)(const Invoke&, const std::string&, ResolvedPath&) const = nullptr;
     if (command == "exists") run = &FsPlugin::exists;
     else if (command == "mkdir") run = &FsPlugin::mkdir;
     else if (command == "read_file") run = &FsPlugin::read_file;
@@ -89,12 +92,20 @@ class FsPlugin final : public Plugin {
       call.reject(path.error().display());
       return true;
     }
-    auto canonical = scope(call).admit(*path);
-    if (!canonical) {
-      call.reject(canonical.error().display());
-      return true;
-    }
-    call.answer((this->*run)(call, *path, *canonical));
+    const FileScope& checked = scope(call);  // resolved here, on the UI thread
+    Backend& backend = call.app().backend();
+    auto moved = std::make_shared<Invoke>(std::move(call));
+    work_.push([this, run, &checked, &backend, path = std::move(*path), moved]() mutable {
+      Reply reply = [&]() -> Reply {
+        auto resolved = checked.admit(path);
+        if (!resolved) return std::unexpected(resolved.error());
+        return (this->*run)(*moved, path, *resolved);
+      }();
+      backend.post([moved = std::move(moved), reply = std::move(reply)]() mutable {
+        if (reply) moved->resolve_json_text(std::move(*reply));
+        else moved->reject(reply.error().display());
+      });
+    });
     return true;
   }
 
@@ -108,79 +119,77 @@ class FsPlugin final : public Plugin {
     return *scope_;
   }
 
-  Result<Json> exists(const Invoke&, const std::string& shown, const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) return Json(true);
-    if (errno == ENOENT || errno == ENOTDIR) return Json(false);
-    return std::unexpected(io_error("cannot look at", shown, errno));
+  Reply exists(const Invoke&, const std::string&, ResolvedPath& at) const {
+    return std::string(at.exists() ? "true" : "false");
   }
 
-  Result<Json> mkdir(const Invoke& call, const std::string& shown, const std::string& path) {
-    if (!option_flag(call, "recursive")) {
-      if (::mkdir(path.c_str(), 0777) != 0) return std::unexpected(io_error("cannot create folder", shown, errno));
-      return Json(nullptr);
+  Reply mkdir(const Invoke& call, const std::string& shown, ResolvedPath& at) const {
+    const bool recursive = option_flag(std::get<Json>(call.body()), "recursive");
+    if (at.exists()) {
+      if (recursive && S_ISDIR(at.info.st_mode)) return std::string("null");
+      return std::unexpected(io_error("cannot create folder", shown, EEXIST));
     }
+    if (!recursive && at.missing.size() > 1) return std::unexpected(io_error("cannot create folder", shown, ENOENT));
     // Every folder made on the way must lie inside the scope as well.
-    std::vector<std::string> chain;
-    for (std::string at = path; at != "/";) {
-      struct stat info {};
-      if (::stat(at.c_str(), &info) == 0) {
-        if (!S_ISDIR(info.st_mode)) return fail(ErrorKind::Io, "cannot create folder `" + shown + "`: `" + at + "` is not a folder");
-        break;
-      }
-      chain.push_back(at);
-      const auto slash = at.rfind('/');
-      at = slash == 0 ? "/" : at.substr(0, slash);
-    }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      if (!scope(call).allows(*it)) {
-        return fail(ErrorKind::Scope, "path not allowed: `" + *it + "` is outside the file scope");
+    std::size_t tail = 0;
+    for (const std::string& name : at.missing) tail += name.size() + 1;
+    std::string folder = at.canonical.substr(0, at.canonical.size() - tail);
+    std::vector<std::string> chain;  // the canonical path of each folder to make
+    for (const std::string& name : at.missing) chain.push_back(folder += (folder.ends_with('/') ? "" : "/") + name);
+    for (const std::string& made : chain) {
+      if (!scope_->allows(made)) {
+        return fail(ErrorKind::Scope, "path not allowed: `" + made + "` is outside the file scope");
       }
     }
-    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-      if (::mkdir(it->c_str(), 0777) != 0 && errno != EEXIST) {
-        return std::unexpected(io_error("cannot create folder", *it, errno));
+    Fd parent = std::move(at.folder);
+    for (std::size_t i = 0; i < at.missing.size(); ++i) {
+      const std::string& name = at.missing[i];
+      if (::mkdirat(parent.get(), name.c_str(), 0777) != 0 && errno != EEXIST) {
+        return std::unexpected(io_error("cannot create folder", chain[i], errno));
       }
+      if (i + 1 == at.missing.size()) break;
+      Fd next(::openat(parent.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      if (!next) return std::unexpected(io_error("cannot create folder", chain[i], errno));
+      parent = std::move(next);
     }
-    return Json(nullptr);
+    return std::string("null");
   }
 
-  Result<Json> read_file(const Invoke&, const std::string& shown, const std::string& path) {
-    auto data = read_whole(path, shown);
+  Reply read_file(const Invoke&, const std::string& shown, ResolvedPath& at) const {
+    auto data = read_whole(at, shown);
     if (!data) return std::unexpected(data.error());
-    Json bytes = Json::array();
-    for (unsigned char c : *data) bytes.push_back(c);
-    return bytes;
+    return base64_json_text(*data);
   }
 
-  Result<Json> read_text_file(const Invoke&, const std::string& shown, const std::string& path) {
-    auto data = read_whole(path, shown);
+  Reply read_text_file(const Invoke&, const std::string& shown, ResolvedPath& at) const {
+    auto data = read_whole(at, shown);
     if (!data) return std::unexpected(data.error());
     if (!g_utf8_validate_len(data->data(), data->size(), nullptr)) {
       return fail(ErrorKind::Io, "cannot read `" + shown + "` as text: it is not valid UTF-8");
     }
-    return Json(std::move(*data));
+    return Json(std::move(*data)).dump();
   }
 
-  Result<Json> write_text_file(const Invoke& call, const std::string& shown, const std::string& path) {
+  Reply write_text_file(const Invoke& call, const std::string& shown, ResolvedPath& at) const {
     auto contents = call.text_arg("contents");
     if (!contents) return std::unexpected(contents.error());
+    if (at.missing.size() > 1) return std::unexpected(io_error("cannot write", shown, ENOENT));
     std::string data;
-    if (option_flag(call, "append")) {
-      struct stat info {};
-      if (::stat(path.c_str(), &info) == 0) {
-        auto old = read_whole(path, shown);
-        if (!old) return std::unexpected(old.error());
-        data = std::move(*old);
-      }
+    if (at.exists() && option_flag(std::get<Json>(call.body()), "append")) {
+      auto old = read_whole(at, shown);
+      if (!old) return std::unexpected(old.error());
+      data = std::move(*old);
     }
     data += *contents;
-    if (auto written = replace_file(path, data); !written) return std::unexpected(written.error());
-    return Json(nullptr);
+    if (auto written = replace_file_at(at.folder.get(), at.name(), data, shown); !written) {
+      return std::unexpected(written.error());
+    }
+    return std::string("null");
   }
 
   std::optional<PathResolver> resolver_;
   std::optional<FileScope> scope_;
+  WorkQueue work_{worker_threads};  // last: joined before the rest goes
 };
 
 }  // namespace

@@ -1,11 +1,5 @@
 #include "scope.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <memory>
 
 namespace fw::plugins::fs {
 namespace {
@@ -21,24 +15,6 @@ std::vector<std::string_view> components(std::string_view path) {
   }
   return out;
 }
-
-// `base` followed by parts[from, to).
-std::string join(std::string base, const std::vector<std::string_view>& parts, std::size_t from, std::size_t to) {
-  for (std::size_t i = from; i < to; ++i) {
-    if (base.empty() || base.back() != '/') base += '/';
-    base += parts[i];
-  }
-  return base.empty() ? "/" : base;
-}
-
-// realpath(3); nothing with errno set when it fails.
-std::optional<std::string> real(const std::string& path) {
-  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
-  if (!resolved) return std::nullopt;
-  return std::string(resolved.get());
-}
-
-bool missing(int error) { return error == ENOENT || error == ENOTDIR; }
 
 Error not_allowed(std::string_view path, std::string_view why) {
   return Error{ErrorKind::Scope, "path not allowed: `" + std::string(path) + "` " + std::string(why)};
@@ -68,38 +44,9 @@ bool glob_component(std::string_view pattern, std::string_view name) {
 }  // namespace
 
 Result<std::string> canonical_path(std::string_view path) {
-  if (path.empty() || path.front() != '/') return std::unexpected(not_allowed(path, "is not an absolute path"));
-  if (path.find('\0') != std::string_view::npos) return std::unexpected(not_allowed(path, "holds a NUL byte"));
-  const std::string whole(path);
-  if (auto resolved = real(whole)) return *resolved;
-  if (!missing(errno)) {
-    return fail(ErrorKind::Io, "cannot resolve `" + whole + "`: " + std::strerror(errno));
-  }
-
-  const auto parts = components(path);
-  for (std::size_t keep = parts.size(); keep-- > 0;) {
-    auto base = real(join("/", parts, 0, keep));
-    if (!base) {
-      if (!missing(errno)) return fail(ErrorKind::Io, "cannot resolve `" + whole + "`: " + std::strerror(errno));
-      continue;
-    }
-    for (std::size_t i = keep; i < parts.size(); ++i) {
-      if (parts[i] == "..") {
-        return std::unexpected(not_allowed(path, "goes up (\"..\") through a folder that does not exist"));
-      }
-    }
-    // The next entry should not exist. If it does, it is a symlink that points nowhere (writing
-    // through it would create its target wherever it points) or a file used as a folder.
-    struct stat info {};
-    const std::string next = join(*base, parts, keep, keep + 1);
-    if (::lstat(next.c_str(), &info) == 0) {
-      return std::unexpected(not_allowed(path, S_ISLNK(info.st_mode)
-                                                   ? "passes through a symbolic link that points nowhere"
-                                                   : "uses a file as a folder"));
-    }
-    return join(*base, parts, keep, parts.size());
-  }
-  return fail(ErrorKind::Io, "cannot resolve `" + whole + "`");
+  auto resolved = resolve_path(path);
+  if (!resolved) return std::unexpected(resolved.error());
+  return std::move(resolved->canonical);
 }
 
 Result<PathPattern> PathPattern::compile(std::string_view folder, std::string_view glob) {
@@ -178,11 +125,11 @@ bool FileScope::allows(std::string_view canonical) const {
   return false;
 }
 
-Result<std::string> FileScope::admit(std::string_view path) const {
-  auto canonical = canonical_path(path);
-  if (!canonical) return canonical;
-  if (!allows(*canonical)) return std::unexpected(not_allowed(path, "is outside the file scope"));
-  return canonical;
+Result<ResolvedPath> FileScope::admit(std::string_view path) const {
+  auto resolved = resolve_path(path);
+  if (!resolved) return resolved;
+  if (!allows(resolved->canonical)) return std::unexpected(not_allowed(path, "is outside the file scope"));
+  return resolved;
 }
 
 }  // namespace fw::plugins::fs

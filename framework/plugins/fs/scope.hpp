@@ -15,12 +15,13 @@
 #include "fw/error.hpp"
 #include "fw/paths.hpp"
 #include "fw/permissions.hpp"
+#include "resolve.hpp"
 
 namespace fw::plugins::fs {
 
-// The canonical form of an absolute path. A path that exists is resolved by the system
-// (realpath); for one that does not, the deepest existing ancestor is resolved and the rest
-// appended, which must hold no ".." and must not pass through a symlink that points nowhere.
+// The canonical form of an absolute path (resolve_path's): for a path that does not exist, its
+// deepest existing ancestor resolved and the rest appended, which must hold no ".." and must not
+// pass through a symlink that points nowhere.
 Result<std::string> canonical_path(std::string_view path);
 
 class PathPattern {
@@ -53,8 +54,9 @@ class FileScope {
   // Whether a canonical path is admitted: some allow pattern matches and no deny pattern does.
   [[nodiscard]] bool allows(std::string_view canonical) const;
 
-  // Canonicalises `path` and checks it; the refusal names the path as given.
-  [[nodiscard]] Result<std::string> admit(std::string_view path) const;
+  // Resolves `path` and checks its canonical form; the refusal names the path as given. The file
+  // commands then work relative to the result's folder descriptor.
+  [[nodiscard]] Result<ResolvedPath> admit(std::string_view path) const;
 
  private:
   std::vector<PathPattern> allow_;

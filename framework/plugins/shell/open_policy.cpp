@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <memory>
+#include <optional>
 #include <string>
 
 namespace fw::plugins::shell {
@@ -20,18 +20,25 @@ bool has_control_character(std::string_view text) {
   return std::ranges::any_of(text, [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
-std::string trim(std::string_view text) {
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
-  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
-  return std::string(text);
+// Percent-decoded text; nothing when an escape is broken or decodes to NUL.
+std::optional<std::string> decoded(std::string_view text) {
+  const std::string raw(text);
+  gchar* out = g_uri_unescape_string(raw.c_str(), nullptr);
+  if (out == nullptr) return std::nullopt;
+  std::string result(out);
+  g_free(out);
+  return result;
 }
 
-Result<std::regex> compile(const std::string& text) {
-  try {
-    return std::regex(text, std::regex::ECMAScript);
-  } catch (const std::regex_error& e) {
-    return fail(ErrorKind::Other, "invalid `open` pattern of the shell plugin: " + std::string(e.what()));
+Result<std::shared_ptr<GRegex>> compile(const std::string& text) {
+  GError* error = nullptr;
+  GRegex* regex = g_regex_new(text.c_str(), G_REGEX_OPTIMIZE, GRegexMatchFlags(0), &error);
+  if (regex == nullptr) {
+    std::string message = error != nullptr ? error->message : "unknown error";
+    if (error != nullptr) g_error_free(error);
+    return fail(ErrorKind::Other, "invalid `open` pattern of the shell plugin: " + message);
   }
+  return std::shared_ptr<GRegex>(regex, &g_regex_unref);
 }
 
 }  // namespace
@@ -60,38 +67,57 @@ Result<OpenPolicy> OpenPolicy::from_settings(const Json& settings) {
 
 Result<void> OpenPolicy::check(std::string_view target) const {
   if (!pattern_) return fail(ErrorKind::Other, "opening targets is switched off by the shell plugin's `open` setting");
+  if (target.size() > max_target_length) {
+    return fail(ErrorKind::Other, "the target to open is " + std::to_string(target.size()) +
+                                      " bytes long; at most " + std::to_string(max_target_length) + " are allowed");
+  }
   // A target reaches a default handler as one value; control characters have no place in it.
   if (has_control_character(target)) return fail(ErrorKind::Other, "the target to open contains control characters");
-  if (!std::regex_search(target.begin(), target.end(), *pattern_)) {
+  if (!g_utf8_validate_len(target.data(), target.size(), nullptr)) {
+    return fail(ErrorKind::Other, "the target to open is not valid UTF-8");
+  }
+  GError* error = nullptr;
+  const bool matched = g_regex_match_full(pattern_.get(), target.data(), static_cast<gssize>(target.size()), 0,
+                                          GRegexMatchFlags(0), nullptr, &error);
+  if (error != nullptr) {
+    std::string message = error->message;
+    g_error_free(error);
+    return fail(ErrorKind::Other, "the target to open could not be matched against the open pattern: " + message);
+  }
+  if (!matched) {
     return fail(ErrorKind::Other, "the target `" + std::string(target) +
                                       "` is not allowed: it must match the open pattern " +
                                       "(a mailto:, tel:, http:// or https:// target)");
   }
-  if (mailto_has_attachment(target)) {
-    return fail(ErrorKind::Other, "a mailto: target with an attach or attachment parameter is not allowed");
-  }
-  return {};
+  return check_mailto_fields(target);
 }
 
-bool mailto_has_attachment(std::string_view target) {
-  if (lower(target.substr(0, 7)) != "mailto:") return false;
-  auto query_start = target.find('?');
-  if (query_start == std::string_view::npos) return false;
+Result<void> check_mailto_fields(std::string_view target) {
+  if (lower(target.substr(0, 7)) != "mailto:") return {};
+  const auto query_start = target.find('?');
+  // An escaped "?" in the address would start a query for a client that decodes before it splits.
+  if (auto address = decoded(target.substr(7, query_start == std::string_view::npos ? target.npos : query_start - 7));
+      !address || address->find('?') != std::string::npos) {
+    return fail(ErrorKind::Other, "a mailto: target whose address does not decode to an address is not allowed");
+  }
+  if (query_start == std::string_view::npos) return {};
   std::string_view query = target.substr(query_start + 1);
-  if (auto hash = query.find('#'); hash != std::string_view::npos) query = query.substr(0, hash);
   while (true) {
-    const auto end = query.find_first_of("&;");
-    std::string_view field = query.substr(0, end);
-    std::string_view name = field.substr(0, field.find('='));
-    std::string raw(name);
-    std::unique_ptr<char, decltype(&g_free)> decoded(g_uri_unescape_string(raw.c_str(), nullptr), &g_free);
-    // A name that does not decode is judged by its raw text; a mail client may still read it.
-    const std::string key = lower(trim(decoded ? std::string(decoded.get()) : raw));
-    if (key == "attach" || key == "attachment") return true;
+    const auto end = query.find_first_of("&;?");
+    const std::string_view field = query.substr(0, end);
+    if (!field.empty()) {
+      const std::string_view raw = field.substr(0, field.find('='));
+      auto name = decoded(raw);
+      const bool allowed = name && std::ranges::find(mailto_fields, lower(*name)) != std::end(mailto_fields);
+      if (!allowed) {
+        return fail(ErrorKind::Other, "a mailto: target may carry only the fields to, cc, bcc, subject and body; `" +
+                                          std::string(raw) + "` is not allowed");
+      }
+    }
     if (end == std::string_view::npos) break;
     query.remove_prefix(end + 1);
   }
-  return false;
+  return {};
 }
 
 }  // namespace fw::plugins::shell

@@ -1,12 +1,16 @@
 #include "state_file.hpp"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <limits>
-#include <sstream>
 #include <system_error>
 
 #include "../common/atomic_file.hpp"
+#include "../common/bounded_read.hpp"
 #include "fw/json.hpp"
 #include "fw/plugins/window_state.hpp"
 
@@ -92,27 +96,27 @@ std::string serialize(const StateMap& records) {
   return document.dump(2) + "\n";
 }
 
-Result<StateMap> parse(std::string_view text) {
+Result<StateRead> parse(std::string_view text) {
   auto document = parse_json_limited(text);
   if (!document) return fail(ErrorKind::Other, "not valid JSON: " + document.error().message);
   if (!document->is_object()) return fail(ErrorKind::Other, "not a JSON object");
-  StateMap records;
+  StateRead read;
   for (const auto& [label, value] : document->items()) {
     auto record = parse_record(value);
-    if (!record) return fail(ErrorKind::Other, "record `" + label + "`: " + record.error().message);
-    records.emplace(label, *record);
+    if (!record) {
+      read.skipped.push_back("record `" + label + "`: " + record.error().message);
+      continue;
+    }
+    read.records.emplace(label, *record);
   }
-  return records;
+  return read;
 }
 
-Result<StateMap> read_state_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return fail(ErrorKind::Io, "cannot be read (missing or not accessible)");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad()) return fail(ErrorKind::Io, "cannot be read");
-  if (text.str().empty()) return fail(ErrorKind::Other, "is empty");
-  return parse(text.str());
+Result<StateRead> read_state_file(const std::string& path) {
+  auto text = read_bounded_regular_file(path, max_state_file_bytes);
+  if (!text) return std::unexpected(text.error());
+  if (text->empty()) return fail(ErrorKind::Other, "is empty");
+  return parse(*text);
 }
 
 Result<void> write_state_file(const std::string& path, const StateMap& records) {
@@ -120,7 +124,19 @@ Result<void> write_state_file(const std::string& path, const StateMap& records) 
   std::error_code error;
   if (!folder.empty()) std::filesystem::create_directories(folder, error);
   if (error) return fail(ErrorKind::Io, "cannot create " + folder.string() + ": " + error.message());
-  return replace_file(path, serialize(records));
+
+  std::string target = path;
+  struct stat entry {};
+  if (::lstat(path.c_str(), &entry) == 0 && !S_ISREG(entry.st_mode) && !S_ISDIR(entry.st_mode)) {
+    struct stat pointed {};
+    if (S_ISLNK(entry.st_mode) && ::stat(path.c_str(), &pointed) == 0 && S_ISREG(pointed.st_mode)) {
+      target = std::filesystem::canonical(path, error).string();
+      if (error) return fail(ErrorKind::Io, "cannot resolve " + path + ": " + error.message());
+    } else if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      return fail(ErrorKind::Io, "cannot replace " + path + ": " + std::strerror(errno));
+    }
+  }
+  return replace_file(target, serialize(records));
 }
 
 WindowRecord observe(const std::optional<WindowRecord>& old, const WindowGeometry& g, std::uint32_t flags) {

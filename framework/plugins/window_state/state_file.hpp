@@ -1,11 +1,13 @@
 #pragma once
 // The window-state file: one record per window label, in a JSON object with two-space
 // indentation, each record's members in the order of WindowRecord.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "fw/error.hpp"
 #include "fw/runtime.hpp"
@@ -30,13 +32,28 @@ struct WindowRecord {
 
 using StateMap = std::map<std::string, WindowRecord, std::less<>>;
 
-[[nodiscard]] std::string serialize(const StateMap& records);
-// Fails, saying what is wrong, on anything but an object of complete, well-typed records.
-Result<StateMap> parse(std::string_view text);
+// What a state file yields: the records that could be read, and for each one that could not, a
+// text that names it and says what is wrong with it.
+struct StateRead {
+  StateMap records;
+  std::vector<std::string> skipped;
+};
 
-// Missing, unreadable and broken files are all failures; the caller decides what to do.
-Result<StateMap> read_state_file(const std::string& path);
-// Creates the folder when it is missing and replaces the file atomically.
+// A state file is a few hundred bytes per window; anything larger is not one of ours.
+inline constexpr std::size_t max_state_file_bytes = 1u << 20;
+
+[[nodiscard]] std::string serialize(const StateMap& records);
+// Fails, saying what is wrong, on anything but a JSON object; a member that is not a complete,
+// well-typed record is skipped and named.
+Result<StateRead> parse(std::string_view text);
+
+// Missing, unreadable and broken files are all failures; the caller decides what to do. Only a
+// regular file (or a symlink to one) is read, opened without blocking, and never more than
+// max_state_file_bytes of it.
+Result<StateRead> read_state_file(const std::string& path);
+// Creates the folder when it is missing and replaces the file atomically. A symlink to a regular
+// file keeps its link: its target is replaced. Any other entry that is not a regular file (a FIFO, a
+// device, a symlink to one or to nothing) is replaced by the file.
 Result<void> write_state_file(const std::string& path, const StateMap& records);
 
 // The record after observing `geometry`, for the parts that `flags` name. A minimised window keeps

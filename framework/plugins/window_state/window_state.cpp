@@ -31,11 +31,18 @@ class WindowStatePlugin final : public Plugin {
       return {};
     }
     path_ = folder + "/" + options_.filename;
-    if (auto records = read_state_file(path_)) {
-      records_ = std::move(*records);
+    if (auto read = read_state_file(path_)) {
+      records_ = std::move(read->records);
+      if (!read->skipped.empty()) {
+        std::string skipped;
+        for (const std::string& why : read->skipped) skipped += (skipped.empty() ? "" : "; ") + why;
+        log::write(log::Level::Warn, log_target,
+                   "window state file " + path_ + ": " + std::to_string(read->skipped.size()) +
+                       " record(s) ignored (" + skipped + "); those windows start with their configured geometry");
+      }
     } else {
       log::write(log::Level::Warn, log_target,
-                 "window state file " + path_ + " ignored: " + records.error().message +
+                 "window state file " + path_ + " ignored: " + read.error().message +
                      "; windows start with their configured geometry");
     }
     return {};
