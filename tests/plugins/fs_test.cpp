@@ -152,6 +152,12 @@ TEST_F(FsFixture, ReadErrorsAreClear) {
   EXPECT_FALSE(missing.ok);
   EXPECT_NE(missing.error().find("none.txt"), std::string::npos) << missing.error();
 
+  std::string deep = home();
+  while (deep.size() < 5000) deep += "/x";
+  auto too_long = call("exists", Json{{"path", deep}});
+  EXPECT_FALSE(too_long.ok);
+  EXPECT_NE(too_long.error().find("too long"), std::string::npos) << too_long.error();
+
   auto no_path = call("exists", Json{{"path", 3}});
   EXPECT_FALSE(no_path.ok);
   EXPECT_NE(no_path.error().find("`path`"), std::string::npos) << no_path.error();

@@ -1,6 +1,7 @@
 #include "resolve.hpp"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -67,6 +68,11 @@ bool names_a_folder(std::string_view path) {
 Result<ResolvedPath> resolve_path(std::string_view path) {
   if (path.empty() || path.front() != '/') return std::unexpected(not_allowed(path, "is not an absolute path"));
   if (path.find('\0') != std::string_view::npos) return std::unexpected(not_allowed(path, "holds a NUL byte"));
+  // The system takes no longer path; refusing it here also bounds all the work done on one.
+  if (path.size() >= PATH_MAX) {
+    return fail(ErrorKind::Io, "cannot resolve a path of " + std::to_string(path.size()) + " bytes: " +
+                                   std::strerror(ENAMETOOLONG));
+  }
 
   std::deque<Part> pending;
   push_components(pending, path, false);

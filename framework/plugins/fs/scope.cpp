@@ -69,24 +69,25 @@ bool PathPattern::matches(std::string_view path, bool dotfiles) const {
   const auto names = components(path);
   auto hidden = [&](std::string_view name) { return !dotfiles && !name.empty() && name.front() == '.'; };
 
-  // Backtracking over "**"; patterns are a handful of components long.
+  // Components are matched in a loop; only "**" backtracks, by recursion as deep as the pattern
+  // holds "**" (a handful), whatever the length of the path.
   auto match = [&](auto&& self, std::size_t pi, std::size_t ni) -> bool {
-    if (pi == components_.size()) return ni == names.size();
-    const Component& c = components_[pi];
-    switch (c.kind) {
-      case Component::Kind::Literal:
-        return ni < names.size() && names[ni] == c.text && self(self, pi + 1, ni + 1);
-      case Component::Kind::Glob:
-        if (ni >= names.size()) return false;
-        if (hidden(names[ni]) && c.text.front() != '.') return false;
-        return glob_component(c.text, names[ni]) && self(self, pi + 1, ni + 1);
-      case Component::Kind::AnyDepth:
+    for (; pi < components_.size(); ++pi, ++ni) {
+      const Component& c = components_[pi];
+      if (c.kind == Component::Kind::AnyDepth) {
         for (std::size_t skip = ni;; ++skip) {
           if (self(self, pi + 1, skip)) return true;
           if (skip == names.size() || hidden(names[skip])) return false;
         }
+      }
+      if (ni >= names.size()) return false;
+      if (c.kind == Component::Kind::Literal && names[ni] != c.text) return false;
+      if (c.kind == Component::Kind::Glob &&
+          ((hidden(names[ni]) && c.text.front() != '.') || !glob_component(c.text, names[ni]))) {
+        return false;
+      }
     }
-    return false;
+    return ni == names.size();
   };
   return match(match, 0, 0);
 }
