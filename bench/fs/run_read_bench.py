@@ -71,13 +71,17 @@ STUDIO = """<!doctype html><html><head><meta charset="utf-8"></head><body><h1>st
     const watch = (async () => { while (!(await open(until))) await new Promise((r) => setTimeout(r, 20)); done = true; })();
     const times = [];
     let failed = null;
+    // How late a 10 ms timer of this page fires: the page's own event loop held up, not the call.
+    let stall = 0, tick = performance.now();
+    const timer = setInterval(() => { const now = performance.now(); stall = Math.max(stall, now - tick - 10); tick = now; }, 10);
     while (!done) {
       const t = performance.now();
       try { await fs.exists(folder); } catch (e) { failed = failed || String(e); }
       times.push(performance.now() - t);
     }
+    clearInterval(timer);
     await watch;
-    return {times, failed};
+    return {times, failed, stall};
   };
   await post("studio-ready", true);
   await post("reference", await loop("reference-done"));
@@ -86,8 +90,10 @@ STUDIO = """<!doctype html><html><head><meta charset="utf-8"></head><body><h1>st
 </script></body></html>"""
 
 
-def summary(times):
-    return {"calls": len(times), "worst_ms": max(times), "median_ms": statistics.median(times)}
+def summary(phase):
+    times = phase["times"]
+    return {"calls": len(times), "worst_ms": max(times), "median_ms": statistics.median(times),
+            "page_stall_ms": phase["stall"]}
 
 
 def measure(exe, server, reports, mib, reads, reference_s):
@@ -98,11 +104,12 @@ def measure(exe, server, reports, mib, reads, reference_s):
 
     def prepare(env):
         path = os.path.join(env["HOME"], "big.bin")
+        data = os.urandom(mib << 20)
         with open(path, "wb") as f:
-            f.write(os.urandom(mib << 20))
+            f.write(data)
+        prepare.want = {"length": len(data), "first": data[0], "last": data[-1]}
         server.page("/app", MAIN % (COMMON, json.dumps(path), reads))
         server.page("/zenth", STUDIO % (COMMON, json.dumps(env["HOME"])))
-        prepare.path = path
 
     program = Program(exe, prepare=prepare)
     try:
@@ -121,14 +128,12 @@ def measure(exe, server, reports, mib, reads, reference_s):
         time.sleep(1)  # WebKit's child processes go away a moment later
     if "error" in main:
         sys.exit("the read failed: %s" % main["error"])
-    with open(prepare.path, "rb") as f:
-        data = f.read()
-    if main["length"] != len(data) or main["first"] != data[0] or main["last"] != data[-1]:
+    if {k: main[k] for k in prepare.want} != prepare.want:
         sys.exit("the page got other bytes than the file holds: %r" % main)
     for phase in (reference, during):
         if phase["failed"]:
             sys.exit("the second window's calls failed: %s" % phase["failed"])
-    return {"reference": summary(reference["times"]), "read": summary(during["times"]),
+    return {"reference": summary(reference), "read": summary(during),
             "rss_reference_mib": rss_reference / 1024.0, "rss_read_mib": rss_read / 1024.0,
             "read_ms": main["times"]}
 
@@ -161,6 +166,8 @@ def main():
                                    med(lambda r: r["read"]["worst_ms"])))
     print("%-34s %12.2f %12.2f" % ("another window's call, median ms", med(lambda r: r["reference"]["median_ms"]),
                                    med(lambda r: r["read"]["median_ms"])))
+    print("%-34s %12.1f %12.1f" % ("its page's own timer late, worst ms", med(lambda r: r["reference"]["page_stall_ms"]),
+                                   med(lambda r: r["read"]["page_stall_ms"])))
     print("%-34s %12d %12d" % ("another window's calls", med(lambda r: r["reference"]["calls"]),
                                med(lambda r: r["read"]["calls"])))
     print("%-34s %12.1f %12.1f" % ("UI process peak RSS MiB", med(lambda r: r["rss_reference_mib"]),

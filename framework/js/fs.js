@@ -15,7 +15,7 @@
     Array.from(typeof data === "string" ? new TextEncoder().encode(data)
       : data instanceof ArrayBuffer ? new Uint8Array(data) : data);
 
-  // A whole file's bytes come back as one base64 text, turned into bytes once here.
+  // A file's bytes come back as base64 text, turned into bytes once here.
   const fromBase64 = typeof Uint8Array.fromBase64 === "function"
     ? (text) => Uint8Array.fromBase64(text)
     : (text) => {
@@ -24,6 +24,22 @@
       for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);
       return bytes;
     };
+
+  // A large file comes in parts, {data, offset, size, version}, each asked for by its offset.
+  async function readFile(path) {
+    let part = await call("read_file", { path });
+    if (typeof part === "string") return fromBase64(part);
+    const bytes = new Uint8Array(part.size);
+    const { version } = part;
+    while (true) {
+      const chunk = fromBase64(part.data);
+      bytes.set(chunk, part.offset);
+      const next = part.offset + chunk.length;
+      if (next >= bytes.length) return bytes;
+      if (chunk.length === 0) throw `cannot read \`${path}\`: it ended before its size`;
+      part = await call("read_file", { path, offset: next, version });
+    }
+  }
 
   const SeekMode = Object.freeze({ Start: 0, Current: 1, End: 2 });
 
@@ -112,7 +128,7 @@
     mkdir: (path, options = {}) => call("mkdir", { path, options: { recursive: !!options.recursive } }),
     open: async (path, options) => new FileHandle(await call("open", { path, options: openOptions(options) })),
     readDir: (path) => call("read_dir", { path }),
-    readFile: async (path) => fromBase64(await call("read_file", { path })),
+    readFile,
     readTextFile: (path) => call("read_text_file", { path }),
     readTextFileLines,
     remove: (path, options = {}) => call("remove", { path, options: { recursive: !!options.recursive } }),

@@ -535,6 +535,7 @@ def case_dialogs(ctx):
 
 
 NOTES = "lap 1: 1:32.417\nlap 2: 1:31.980 \u2014 best\n"
+LARGE = bytes((i * 7 + i // 256) & 0xFF for i in range(5 << 19))  # 2.5 MiB
 
 
 def case_fs(ctx):
@@ -550,11 +551,18 @@ def case_fs(ctx):
         paths["bytes"] = os.path.join(home, "lap.bin")
         with open(paths["bytes"], "wb") as f:
             f.write(bytes(range(256)) * 3)
+        paths["large"] = os.path.join(home, "telemetry.bin")
+        with open(paths["large"], "wb") as f:
+            f.write(LARGE)
         read_bytes = ("window.__BRENVO__.fs.readFile(%s).then((b) => ({typed: b instanceof Uint8Array, "
                       "bytes: Array.from(b)}))" % json.dumps(paths["bytes"]))
-        body = ("(async () => ({write: await %s, read: await %s, outside: await %s, bashrc: await %s, bytes: await %s}))()"
+        # A file larger than one answer comes in parts; the page gets it whole.
+        read_large = ("window.__BRENVO__.fs.readFile(%s).then((b) => ({length: b.length, "
+                      "sum: b.reduce((s, x, i) => (s + x * (i %% 251 + 1)) %% 1000000007, 0)}))" % json.dumps(paths["large"]))
+        body = ("(async () => ({write: await %s, read: await %s, outside: await %s, bashrc: await %s, bytes: await %s, "
+                "large: await %s}))()"
                 % (write("notes"), settle("window.__BRENVO__.fs.readTextFile(%s)" % json.dumps(paths["notes"])),
-                   write("outside"), write("bashrc"), settle(read_bytes)))
+                   write("outside"), write("bashrc"), settle(read_bytes), settle(read_large)))
         ctx.base.page("/app", page(report_script("fs", body)))
 
     ctx.start(prepare=prepare)
@@ -565,6 +573,8 @@ def case_fs(ctx):
     check(r["read"] == {"ok": True, "value": NOTES}, "readTextFile gives it back (%r)" % r["read"])
     check(r["bytes"] == {"ok": True, "value": {"typed": True, "bytes": list(range(256)) * 3}},
           "readFile gives every byte value back as a Uint8Array (%r)" % (r["bytes"],))
+    want = {"length": len(LARGE), "sum": sum(x * (i % 251 + 1) for i, x in enumerate(LARGE)) % 1000000007}
+    check(r["large"] == {"ok": True, "value": want}, "readFile gives a 2.5 MiB file back whole (%r)" % (r["large"],))
     for name in ("outside", "bashrc"):
         want = "path not allowed: `%s` is outside the file scope" % paths[name]
         check(r[name] == {"ok": False, "error": want}, "a write to %s is refused (%r)" % (paths[name], r[name]))

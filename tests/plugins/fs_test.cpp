@@ -183,17 +183,59 @@ TEST_F(FsFixture, AFailedWriteLeavesTheOldFileWhole) {
   }
 }
 
-TEST_F(FsFixture, ReadFileCarriesEveryByteValue) {
+std::string from_base64(const Json& text) {
+  gsize length = 0;
+  std::unique_ptr<guchar, decltype(&g_free)> decoded(g_base64_decode(text.get<std::string>().c_str(), &length), &g_free);
+  return {reinterpret_cast<const char*>(decoded.get()), length};
+}
+
+std::string every_byte_value(std::size_t size) {
   std::string bytes;
-  for (int i = 0; i < 3 * 65536 + 2; ++i) bytes += static_cast<char>((i * 7 + i / 256) & 0xff);
+  for (std::size_t i = 0; i < size; ++i) bytes += static_cast<char>((i * 7 + i / 256) & 0xff);
+  return bytes;
+}
+
+TEST_F(FsFixture, ReadFileCarriesEveryByteValue) {
+  const std::string bytes = every_byte_value(3 * 65536 + 2);
   t.write("home/ann/all.bin", bytes);
   auto answer = call("read_file", Json{{"path", home() + "/all.bin"}});
   ASSERT_TRUE(answer.ok) << answer.error();
   ASSERT_TRUE(answer.value.is_string());
-  gsize length = 0;
-  std::unique_ptr<guchar, decltype(&g_free)> decoded(g_base64_decode(answer.value.get<std::string>().c_str(), &length),
-                                                     &g_free);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(decoded.get()), length), bytes);
+  EXPECT_EQ(from_base64(answer.value), bytes);
+}
+
+// A large file comes in parts of one file state, asked for by offset, as the page script does.
+TEST_F(FsFixture, ALargeFileComesInPartsOfOneState) {
+  const std::string bytes = every_byte_value((5u << 20) / 2);
+  t.write("home/ann/big.bin", bytes);
+  const std::string path = home() + "/big.bin";
+  auto first = call("read_file", Json{{"path", path}});
+  ASSERT_TRUE(first.ok) << first.error();
+  ASSERT_TRUE(first.value.is_object()) << first.value.dump().substr(0, 80);
+  EXPECT_EQ(first.value["size"], Json(bytes.size()));
+  EXPECT_EQ(first.value["offset"], Json(0));
+  const Json version = first.value["version"];
+  std::string got = from_base64(first.value["data"]);
+  int parts = 1;
+  while (got.size() < bytes.size()) {
+    auto part = call("read_file", Json{{"path", path}, {"offset", got.size()}, {"version", version}});
+    ASSERT_TRUE(part.ok) << part.error();
+    ASSERT_EQ(part.value["offset"], Json(got.size()));
+    const std::string data = from_base64(part.value["data"]);
+    ASSERT_FALSE(data.empty());
+    got += data;
+    ++parts;
+  }
+  EXPECT_EQ(got, bytes);
+  EXPECT_EQ(parts, 3);
+
+  t.write("home/ann/big.bin", bytes + "!");
+  auto changed = call("read_file", Json{{"path", path}, {"offset", 1u << 20}, {"version", version}});
+  EXPECT_FALSE(changed.ok);
+  EXPECT_NE(changed.error().find("changed while it was read"), std::string::npos) << changed.error();
+  auto bad = call("read_file", Json{{"path", path}, {"offset", -1}, {"version", version}});
+  EXPECT_FALSE(bad.ok);
+  EXPECT_NE(bad.error().find("invalid args `offset`"), std::string::npos) << bad.error();
 }
 
 // A file the user could not write is not written, whoever runs the program.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <utility>
@@ -22,19 +23,50 @@ namespace {
 // Enough for a read of a large file beside the small calls of other windows.
 constexpr std::size_t worker_threads = 4;
 
+// The largest file that read_file answers in one piece, and the size of each part of a larger one.
+constexpr std::size_t read_part_bytes = 1u << 20;
+
 Error io_error(std::string_view what, std::string_view path, int error) {
   return Error{ErrorKind::Io, std::string(what) + " `" + std::string(path) + "`: " + std::strerror(error)};
 }
 
-// The whole contents of the regular file `at` names, opened relative to its folder without following
-// a symlink (the walk followed every one; one there now appeared after the check) and without
-// blocking on a FIFO.
-Result<std::string> read_whole(const ResolvedPath& at, std::string_view shown) {
+// The regular file `at` names, opened relative to its folder without following a symlink (the walk
+// followed every one; one there now appeared after the check) and without blocking on a FIFO.
+Result<Fd> open_to_read(const ResolvedPath& at, std::string_view shown) {
   if (!at.exists()) return std::unexpected(io_error("cannot read", shown, ENOENT));
   Fd fd(::openat(at.folder.get(), at.leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
   if (!fd) return std::unexpected(io_error("cannot read", shown, errno));
-  auto data = read_regular(fd.get(), no_size_limit);
+  return fd;
+}
+
+Result<std::string> read_whole(const ResolvedPath& at, std::string_view shown) {
+  auto fd = open_to_read(at, shown);
+  if (!fd) return std::unexpected(fd.error());
+  auto data = read_regular(fd->get(), no_size_limit);
   if (!data) return fail(ErrorKind::Io, "cannot read `" + std::string(shown) + "`: " + data.error().message);
+  return data;
+}
+
+// What tells one state of a file from the next: a part read later must come from the same one.
+std::string version_of(const struct stat& info) {
+  return std::to_string(info.st_dev) + ":" + std::to_string(info.st_ino) + ":" + std::to_string(info.st_size) + ":" +
+         std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+}
+
+// Up to `length` bytes from `offset`; fewer only at the end of the file.
+Result<std::string> read_at(int fd, std::size_t offset, std::size_t length) {
+  std::string data(length, '\0');
+  std::size_t used = 0;
+  while (used < length) {
+    const ssize_t n = ::pread(fd, data.data() + used, length - used, static_cast<off_t>(offset + used));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(ErrorKind::Io, std::strerror(errno));
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  data.resize(used);
   return data;
 }
 
@@ -155,10 +187,40 @@ class FsPlugin final : public Plugin {
     return std::string("null");
   }
 
-  Reply read_file(const Invoke&, const std::string& shown, ResolvedPath& at) const {
-    auto data = read_whole(at, shown);
-    if (!data) return std::unexpected(data.error());
-    return base64_json_text(*data);
+  // A file of up to read_part_bytes is answered as one base64 text. A larger one comes in parts, so
+  // that no one answer holds the UI thread or its memory for long: {"data": base64, "offset",
+  // "size", "version"}, the first for offset 0; the page asks for the next with the arguments
+  // `offset` and `version`, and a file that changed in between is refused.
+  Reply read_file(const Invoke& call, const std::string& shown, ResolvedPath& at) const {
+    auto fd = open_to_read(at, shown);
+    if (!fd) return std::unexpected(fd.error());
+    auto refuse = [&](std::string_view why) {
+      return fail(ErrorKind::Io, "cannot read `" + shown + "`: " + std::string(why));
+    };
+    struct stat info {};
+    if (::fstat(fd->get(), &info) != 0) return refuse(std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return refuse(S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+    const auto size = static_cast<std::size_t>(info.st_size);
+
+    std::size_t offset = 0;
+    if (const Json* from = call.find_arg("offset"); from != nullptr && !from->is_null()) {
+      const Json* version = call.find_arg("version");
+      if (!from->is_number_unsigned() || version == nullptr || !version->is_string()) {
+        return fail(ErrorKind::InvalidArgs, "invalid args `offset` for command `read_file`: a part is asked for "
+                                            "by an unsigned `offset` and the `version` text of the first part");
+      }
+      if (version->get<std::string>() != version_of(info)) return refuse("it changed while it was read");
+      offset = from->get<std::size_t>();
+      if (offset > size) return refuse("the part asked for lies beyond its end");
+    } else if (size <= read_part_bytes) {
+      auto data = read_regular(fd->get(), no_size_limit);
+      if (!data) return refuse(data.error().message);
+      return base64_json_text(*data);
+    }
+    auto part = read_at(fd->get(), offset, std::min(read_part_bytes, size - offset));
+    if (!part) return refuse(part.error().message);
+    return R"({"data":)" + base64_json_text(*part) + R"(,"offset":)" + std::to_string(offset) + R"(,"size":)" +
+           std::to_string(size) + R"(,"version":")" + version_of(info) + R"("})";
   }
 
   Reply read_text_file(const Invoke&, const std::string& shown, ResolvedPath& at) const {
