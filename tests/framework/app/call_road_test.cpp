@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"granted_but_not_served", "plugin:greeter|absent", "{}", "err: Command plugin:greeter|absent not found"},
         CallCase{"no_grant", "plugin:greeter|bye", "{}", "err: Command plugin:greeter|bye not allowed by ACL"},
         CallCase{"no_such_module", "plugin:nobody|hello", "{}", "err: Command plugin:nobody|hello not allowed by ACL"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& p) { return std::string(p.param.name); });
 
 TEST_F(CallRoad, ABytesPayloadIsNotNamedArguments) {
   h.backend->call("main", R"({"id":"b1","cmd":"echo","bytes":"AAEC"})");
