@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config
-  nlohmann-json3-dev libpng-dev
+  nlohmann-json3-dev libpng-dev libicu-dev
   libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   dpkg-dev  # dpkg-shlibdeps: the Debian package's dependencies

@@ -56,8 +56,7 @@ NativeWindow* AppState::find_window(std::string_view label) {
 }
 
 Result<Window> AppState::create_window(WindowConfig config) {
-  if (!is_valid_window_label(config.label))
-    return fail(ErrorKind::Runtime, std::string(window_label_rule_text));
+  if (auto valid = check_window_label(config.label); !valid) return std::unexpected(valid.error());
   if (windows.contains(config.label))
     return fail(ErrorKind::WindowLabel, "a window with label `" + config.label + "` already exists");
   if (!config.icon && context.windowIcon) config.icon = context.windowIcon;

@@ -1,42 +1,38 @@
 #include "fw/window.hpp"
 
 #include <glib.h>
+#include <unicode/uchar.h>
+
+#include <string>
 
 #include "app_state.hpp"
 
 namespace fw {
 
-bool is_valid_window_label(std::string_view label) {
-  if (!g_utf8_validate(label.data(), static_cast<gssize>(label.size()), nullptr)) return false;
-  const char* p = label.data();
-  const char* end = p + label.size();
-  while (p < end) {
-    gunichar c = g_utf8_get_char(p);
-    p = g_utf8_next_char(p);
-    if (c == '-' || c == '/' || c == ':' || c == '_') continue;
-    switch (g_unichar_type(c)) {
-      case G_UNICODE_LOWERCASE_LETTER:
-      case G_UNICODE_UPPERCASE_LETTER:
-      case G_UNICODE_TITLECASE_LETTER:
-      case G_UNICODE_MODIFIER_LETTER:
-      case G_UNICODE_OTHER_LETTER:
-      case G_UNICODE_DECIMAL_NUMBER:
-      case G_UNICODE_LETTER_NUMBER:
-      case G_UNICODE_OTHER_NUMBER:
-        continue;
-      default:
-        return false;
-    }
-  }
-  return true;
+namespace {
+
+bool label_character(UChar32 c) {
+  if (c == '-' || c == '/' || c == ':' || c == '_') return true;
+  return u_hasBinaryProperty(c, UCHAR_ALPHABETIC) || u_getIntPropertyValue(c, UCHAR_NUMERIC_TYPE) != U_NT_NONE;
 }
 
-namespace {
 Result<NativeWindow*> native_of(AppState* state, const std::string& label) {
   if (auto* native = state->find_window(label)) return native;
   return fail(ErrorKind::Runtime, "window `" + label + "` not found");
 }
+
 }  // namespace
+
+Result<void> check_window_label(std::string_view label) {
+  if (label.size() > max_window_label_bytes)
+    return fail(ErrorKind::Runtime, "Window labels must be at most " + std::to_string(max_window_label_bytes) +
+                                        " bytes long; this one has " + std::to_string(label.size()) + ".");
+  const auto refused = [] { return fail(ErrorKind::Runtime, std::string(window_label_rule_text)); };
+  if (!g_utf8_validate(label.data(), static_cast<gssize>(label.size()), nullptr)) return refused();
+  for (const char* p = label.data(); p < label.data() + label.size(); p = g_utf8_next_char(p))
+    if (!label_character(static_cast<UChar32>(g_utf8_get_char(p)))) return refused();
+  return {};
+}
 
 Result<void> Window::set_focus() const {
   auto native = native_of(state_, label_);

@@ -1,6 +1,7 @@
 #pragma once
 // Windows by label: a Window is a light handle (the framework's registry owns the window itself);
 // a WindowBuilder creates one window with one web view.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,11 +15,15 @@ namespace fw {
 class AppHandle;
 struct AppState;
 
-// The label rule: letters and digits (any Unicode alphabetic or numeric character), "-", "/", ":"
-// and "_".
-[[nodiscard]] bool is_valid_window_label(std::string_view label);
+// The label rule: letters and digits (any character that is Unicode Alphabetic or has a Numeric_Type
+// other than None), "-", "/", ":" and "_"; at most `max_window_label_bytes` bytes of UTF-8. The bound
+// is far above the labels the shell makes (a kind prefix and eight bytes of a session id) and any
+// name a page would give a window, and keeps the remembered geometry of many windows a small file.
+inline constexpr std::size_t max_window_label_bytes = 256;
 inline constexpr std::string_view window_label_rule_text =
     "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`.";
+// Nothing when `label` meets the rule; else the runtime error that says which part it breaks.
+Result<void> check_window_label(std::string_view label);
 
 class Window {
  public:

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "fw/log.hpp"
 #include "test_app.hpp"
 
@@ -136,8 +138,8 @@ TEST_F(AppLifecycle, AnExitRequestThatCannotBeDeliveredLogsCleansUpAndExitsWithZ
 }
 
 struct LabelCase {
-  const char* label;
-  const char* error;  // empty: accepted
+  std::string label;
+  std::string error;  // empty: accepted
 };
 
 class WindowLabels : public ::testing::TestWithParam<LabelCase> {};
@@ -146,7 +148,7 @@ TEST_P(WindowLabels, FollowTheLabelRule) {
   Harness h;
   h.start();
   auto made = WindowBuilder(h.handle(), GetParam().label, WebviewUrl{}).build();
-  if (std::string(GetParam().error).empty()) {
+  if (GetParam().error.empty()) {
     EXPECT_TRUE(made) << made.error().display();
   } else {
     ASSERT_FALSE(made);
@@ -161,7 +163,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, WindowLabels,
     ::testing::Values(LabelCase{"map_1a2b3c4d", ""}, LabelCase{"a-b/c:d_e", ""}, LabelCase{"zenth_", ""},
                       LabelCase{"Übersicht2", ""}, LabelCase{"with blank", rule}, LabelCase{"dot.ted", rule},
-                      LabelCase{"", ""}, LabelCase{"main", "a window with label `main` already exists"}));
+                      LabelCase{"", ""}, LabelCase{"main", "a window with label `main` already exists"},
+                      // a letter and a combining vowel sign (Alphabetic, general category Mc)
+                      LabelCase{"हि", ""}, LabelCase{std::string(256, 'a'), ""},
+                      LabelCase{std::string(257, 'a'),
+                                "runtime error: Window labels must be at most 256 bytes long; this one has 257."}));
 
 TEST_F(AppLifecycle, TheFocusRequestLeavesAMinimisedOrHiddenWindowAsItIs) {
   Harness h;
