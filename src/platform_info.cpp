@@ -1,6 +1,7 @@
 #include "platform_info.hpp"
 
 #include <gio/gio.h>
+#include <unicode/uchar.h>
 
 #include <array>
 #include <memory>
@@ -43,7 +44,8 @@ std::span<const std::string_view> version_command() {
 #if defined(_WIN32)
   static constexpr std::array<std::string_view, 3> command{"cmd", "/c", "ver"};
 #else
-  static constexpr std::array<std::string_view, 2> command{"uname", "-sr"};
+  // The system's own program, never one that comes first on PATH.
+  static constexpr std::array<std::string_view, 2> command{"/bin/uname", "-sr"};
 #endif
   return command;
 }
@@ -77,12 +79,6 @@ bool valid_utf8(std::string_view text) {
   return true;
 }
 
-bool white_space(gunichar c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // `text` is valid UTF-8 (a NUL byte counts as one character).
 std::string trim_white_space(std::string_view text) {
   std::size_t begin = text.size();
@@ -90,7 +86,7 @@ std::string trim_white_space(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const char* p = text.data() + at;
     const std::size_t next = static_cast<std::size_t>(g_utf8_next_char(p) - text.data());
-    if (!white_space(g_utf8_get_char(p))) {
+    if (!u_hasBinaryProperty(static_cast<UChar32>(g_utf8_get_char(p)), UCHAR_WHITE_SPACE)) {
       if (begin == text.size()) begin = at;
       end = next;
     }

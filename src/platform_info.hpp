@@ -20,7 +20,7 @@ struct PlatformInfo {
 std::string_view build_os();
 std::string_view build_arch();
 
-// The system's version command: "uname" "-sr" ("cmd" "/c" "ver" on Windows).
+// The system's version command: "/bin/uname" "-sr" ("cmd" "/c" "ver" on Windows).
 std::span<const std::string_view> version_command();
 
 struct CommandOutput {
@@ -29,8 +29,8 @@ struct CommandOutput {
   std::string err;
 };
 
-// Runs `command` (program first, searched in PATH) with empty standard input and waits for it, with
-// no time limit; nothing when it cannot be started or waited for.
+// Runs `command` (program first: a path, or a bare name searched in PATH) with empty standard input
+// and waits for it, with no time limit; nothing when it cannot be started or waited for.
 std::optional<CommandOutput> run_command(std::span<const std::string_view> command);
 
 // The version text from a command's run: its standard output as strict UTF-8, trimmed by the

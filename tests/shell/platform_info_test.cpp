@@ -1,6 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <sys/utsname.h>
 
+#include <string>
 #include <vector>
 
 #include "platform_info.hpp"
@@ -47,12 +51,37 @@ TEST(PlatformInfo, RunsTheCommandAfreshOnEveryCall) {
   EXPECT_NE(get_platform_info(pid).version, get_platform_info(pid).version);
 }
 
-TEST(PlatformInfo, SystemVersionCommandAnswers) {
+// A folder put first on PATH for the test's length, holding a `uname` that answers "forged".
+class ForgedUnameOnPath : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(g_mkdtemp(folder_.data()), nullptr);
+    const std::string script = folder_ + "/uname";
+    ASSERT_TRUE(g_file_set_contents(script.c_str(), "#!/bin/sh\necho forged\n", -1, nullptr));
+    ASSERT_EQ(g_chmod(script.c_str(), 0755), 0);
+    old_path_ = g_getenv("PATH") ? g_getenv("PATH") : "";
+    g_setenv("PATH", (folder_ + ":" + old_path_).c_str(), TRUE);
+  }
+  void TearDown() override {
+    g_setenv("PATH", old_path_.c_str(), TRUE);
+    g_remove((folder_ + "/uname").c_str());
+    g_rmdir(folder_.c_str());
+  }
+
+ private:
+  std::string folder_ = std::string(g_get_tmp_dir()) + "/brenvo-uname-XXXXXX";
+  std::string old_path_;
+};
+
+TEST_F(ForgedUnameOnPath, TheSystemsOwnVersionCommandAnswers) {
+  const std::vector<std::string_view> by_name{"uname"};
+  ASSERT_EQ(get_platform_info(by_name).version, "forged");  // a bare name finds the forged one
+  struct utsname system {};
+  ASSERT_EQ(uname(&system), 0);
   const PlatformInfo info = get_platform_info();
   EXPECT_EQ(info.os, "linux");
-  EXPECT_NE(info.version, "unknown");
-  EXPECT_FALSE(info.version.empty());
-  EXPECT_THAT(version_command(), ::testing::ElementsAre("uname", "-sr"));
+  EXPECT_EQ(info.version, std::string(system.sysname) + " " + system.release);
+  EXPECT_THAT(version_command(), ::testing::ElementsAre("/bin/uname", "-sr"));
 }
 
 TEST(PlatformInfo, JsonIsCompactOrderedAndEscaped) {
