@@ -25,7 +25,6 @@ bool unreserved(unsigned char c) {
 }  // namespace
 
 std::string encode_query_value(std::string_view value) {
-  static constexpr char hex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(value.size());
   for (char ch : value) {
@@ -33,9 +32,7 @@ std::string encode_query_value(std::string_view value) {
     if (unreserved(c)) {
       out += ch;
     } else {
-      out += '%';
-      out += hex[c >> 4];
-      out += hex[c & 0x0F];
+      fw::append_percent_encoded(out, c);
     }
   }
   return out;

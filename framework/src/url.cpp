@@ -2,7 +2,9 @@
 
 #include <glib.h>
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace fw {
 namespace {
@@ -27,24 +29,59 @@ std::string ascii_lower(const char* s) {
   return out;
 }
 
-// GUri accepts some bytes that RFC 3986 leaves out of every URL (spaces among them, even in a
-// host); they are refused before parsing.
-bool has_excluded_byte(std::string_view text) {
-  for (unsigned char c : text)
-    if (c <= 0x20 || c == 0x7f || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos)
-      return true;
-  return false;
+bool control_byte(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// The blank and the other printable ASCII bytes that RFC 3986 leaves out of every URL.
+bool excluded_printable(unsigned char c) {
+  return c == ' ' || std::string_view("\"<>\\^`{|}").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Where the scheme and the authority ("scheme:" and, after "//", everything up to the first "/",
+// "?" or "#") end; the whole text when it has no scheme.
+std::size_t head_length(std::string_view text) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos || colon == 0 || text.find_first_of("/?#") < colon) return text.size();
+  if (!text.substr(colon + 1).starts_with("//")) return colon + 1;
+  return std::min(text.find_first_of("/?#", colon + 3), text.size());
+}
+
+// The text with its path, query and fragment percent-encoded as a browser encodes them: the blank,
+// `"<>\^`{|}` and the bytes above ASCII. The scheme and the authority stay strict: GUri would take
+// a blank or a `|` even in a host, so there such a byte refuses the text (nothing), as a control
+// byte does anywhere.
+std::optional<std::string> encoded_for_parsing(std::string_view text) {
+  const std::size_t head = head_length(text);
+  std::string out(text.substr(0, head));
+  for (unsigned char c : out)
+    if (control_byte(c) || excluded_printable(c)) return std::nullopt;
+  for (unsigned char c : text.substr(head)) {
+    if (control_byte(c)) return std::nullopt;
+    if (excluded_printable(c) || c >= 0x80) {
+      append_percent_encoded(out, c);
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
 }
 
 }  // namespace
 
+void append_percent_encoded(std::string& out, unsigned char byte) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  out += '%';
+  out += hex[byte >> 4];
+  out += hex[byte & 0x0F];
+}
+
 Result<Url> Url::parse(std::string_view text) {
   const std::string owned(text);
-  if (has_excluded_byte(text)) return fail(ErrorKind::Other, "invalid URL `" + owned + "`: a character outside URLs");
+  const auto encoded = encoded_for_parsing(text);
+  if (!encoded) return fail(ErrorKind::Other, "invalid URL `" + owned + "`: a character outside URLs");
   GError* error = nullptr;
   // ENCODED keeps percent-escapes as written: decoding would turn an escaped "&" or "#" in a query
   // value back into a delimiter when the URL is written out again.
-  std::unique_ptr<GUri, UriFree> uri(g_uri_parse(owned.c_str(), G_URI_FLAGS_ENCODED, &error));
+  std::unique_ptr<GUri, UriFree> uri(g_uri_parse(encoded->c_str(), G_URI_FLAGS_ENCODED, &error));
   if (!uri) {
     std::string why = error ? error->message : "unknown error";
     g_clear_error(&error);

@@ -35,7 +35,7 @@ TEST_P(UrlReject, NamesTheText) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, UrlReject,
-                         testing::Values("", "not a url", "/app", "app.brenvo.example/app", "https://exa mple.com/",
+                         testing::Values("", "not a url", "/app", "app.brenvo.example/app", "https://exa mple.com/", "https://a|b.example/",
                                          "https://", "https://host:99999/"));
 
 }  // namespace

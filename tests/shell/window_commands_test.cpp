@@ -70,7 +70,8 @@ struct RouteCase {
   const char* label;
   const char* route;
   bool opens;
-  const char* error;  // the exact text, or "" when any refusal text will do
+  const char* error;           // the exact text, or "" when any refusal text will do
+  const char* page = nullptr;  // the page opened, after BASE_URL, where the row checks it
 };
 void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.name; }
 
@@ -79,7 +80,7 @@ class OpenWindowRoutes : public WindowCommands, public ::testing::WithParamInter
 TEST_P(OpenWindowRoutes, OpensOnlyPagesOfTheApplicationsOrigin) {
   const RouteCase& c = GetParam();
   const auto result = open_window(app, c.label, "T", c.route, 800, 600);
-  EXPECT_EQ(result.has_value(), c.opens) << error_of(result);
+  ASSERT_EQ(result.has_value(), c.opens) << error_of(result);
   if (!c.opens && *c.error) {
     EXPECT_EQ(error_of(result), c.error);
   }
@@ -88,12 +89,17 @@ TEST_P(OpenWindowRoutes, OpensOnlyPagesOfTheApplicationsOrigin) {
   auto opened = fw::Url::parse(backend.window(c.label)->config.url);
   ASSERT_TRUE(opened.has_value());
   EXPECT_TRUE(opened->same_origin(*fw::Url::parse(base_url)));
+  if (c.page) {
+    EXPECT_EQ(backend.window(c.label)->config.url, page(c.page));
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Routes, OpenWindowRoutes,
     ::testing::Values(RouteCase{"app", "w", "/app", true, ""}, RouteCase{"at_sign", "w", "/@evil.com", true, ""},
                       RouteCase{"query_fragment", "w", "/a?b=c#d", true, ""},
+                      RouteCase{"encoded_as_a_browser_does", "w", "/a b/{x}?q=a b|^\"<>\\`\xC3\xA9#f g`", true, "",
+                                "/a%20b/%7Bx%7D?q=a%20b%7C%5E%22%3C%3E%5C%60%C3%A9#f%20g%60"},
                       RouteCase{"control_byte", "w", "/\x01", false, ""},
                       RouteCase{"no_slash", "w", "app", false, ""}, RouteCase{"empty", "w", "", false, ""},
                       RouteCase{"absolute_url", "w", "https://evil.example/", false, ""},

@@ -1,5 +1,6 @@
 #pragma once
-// Absolute URLs, parsed by GLib's GUri (RFC 3986).
+// Absolute URLs, parsed by GLib's GUri (RFC 3986) after the path, query and fragment have been
+// percent-encoded as a browser encodes them; the scheme and the host are taken strictly.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,5 +30,8 @@ class Url {
   std::string host_;
   int port_ = -1;
 };
+
+// Appends "%" and the byte's two upper-case hexadecimal digits.
+void append_percent_encoded(std::string& out, unsigned char byte);
 
 }  // namespace fw
