@@ -30,7 +30,7 @@ else
   link="-fsanitize=address,undefined -Wl,--wrap=__sanitizer_cov_trace_pc $fuzzer_runtime"
   extra=$fuzz/coverage_shim.cpp
 fi
-flags="-g -fno-omit-frame-pointer -I$src/framework/include -I$src/framework/modules -I$src/framework/backends/headless/include $(pkg-config --cflags glib-2.0 gio-2.0)"
+flags="-g -fno-omit-frame-pointer -I$src/framework/include -I$src/framework/modules -I$src/framework/backends/headless/include $(pkg-config --cflags glib-2.0 gio-2.0 icu-uc)"
 
 # The code a page call reaches is instrumented; the rest of the framework (windows, the headless
 # backend) only has to link, so it is built plainly and goes into an archive.
@@ -53,7 +53,7 @@ if [ -n "$extra" ]; then
   objects="$objects $work/obj/coverage_shim.o"
 fi
 # shellcheck disable=SC2086
-$cxx $flags $objects "$work/rest.a" $link $(pkg-config --libs glib-2.0 gio-2.0) -o "$work/fw_fuzz_ipc"
+$cxx $flags $objects "$work/rest.a" $link $(pkg-config --libs glib-2.0 gio-2.0 icu-uc) -o "$work/fw_fuzz_ipc"
 
 cd "$work"
 # New inputs go to the work corpus; the seeds in the source tree stay as they are.
