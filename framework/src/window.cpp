@@ -27,11 +27,15 @@ Result<void> check_window_label(std::string_view label) {
   if (label.size() > max_window_label_bytes)
     return fail(ErrorKind::Runtime, "Window labels must be at most " + std::to_string(max_window_label_bytes) +
                                         " bytes long; this one has " + std::to_string(label.size()) + ".");
-  const auto refused = [] { return fail(ErrorKind::Runtime, std::string(window_label_rule_text)); };
-  if (!g_utf8_validate(label.data(), static_cast<gssize>(label.size()), nullptr)) return refused();
-  for (const char* p = label.data(); p < label.data() + label.size(); p = g_utf8_next_char(p))
-    if (!label_character(static_cast<UChar32>(g_utf8_get_char(p)))) return refused();
+  if (!is_valid_window_label(label)) return fail(ErrorKind::Runtime, std::string(window_label_rule_text));
   return {};
+}
+
+bool is_valid_window_label(std::string_view label) {
+  if (!g_utf8_validate(label.data(), static_cast<gssize>(label.size()), nullptr)) return false;
+  for (const char* p = label.data(); p < label.data() + label.size(); p = g_utf8_next_char(p))
+    if (!label_character(static_cast<UChar32>(g_utf8_get_char(p)))) return false;
+  return true;
 }
 
 Result<void> Window::set_focus() const {

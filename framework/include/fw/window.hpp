@@ -24,6 +24,8 @@ inline constexpr std::string_view window_label_rule_text =
     "Window labels must only include alphanumeric characters, `-`, `/`, `:` and `_`.";
 // Nothing when `label` meets the rule; else the runtime error that says which part it breaks.
 Result<void> check_window_label(std::string_view label);
+// The rule's characters alone, without the length bound.
+[[nodiscard]] bool is_valid_window_label(std::string_view label);
 
 class Window {
  public:
