@@ -186,7 +186,7 @@ fw::GrantTable make_grants() {
 
 std::optional<fw::IconImage> icon(const std::optional<t::Image>& image) {
   if (!image) return std::nullopt;
-  return fw::IconImage{image->pixels, image->width, image->height};
+  return fw::IconImage{image->pixels, image->width, image->height, image->png};
 }
 
 }  // namespace

@@ -139,6 +139,7 @@ struct Image {
   std::span<const std::uint8_t> pixels;  // RGBA, rows top to bottom
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  std::span<const std::uint8_t> png;  // the PNG file the pixels came from, empty when there is none
 };
 
 extern const Settings settings;

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -220,6 +221,13 @@ TEST_F(Context, RecordFieldsAndSizes) {
   EXPECT_EQ(ctx().trayImage->width, 512u);
   EXPECT_EQ(ctx().trayImage->height, 512u);
   EXPECT_EQ(ctx().trayImage->pixels.size(), 1048576u);
+  // The tray picture keeps its file's own bytes, so that no backend has to encode it again.
+  std::ifstream png_file(std::string(BRENVO_SOURCE_DIR) + "/icons/icon.png", std::ios::binary);
+  const std::string png((std::istreambuf_iterator<char>(png_file)), {});
+  ASSERT_FALSE(png.empty());
+  const std::string kept(ctx().trayImage->png.begin(), ctx().trayImage->png.end());
+  EXPECT_TRUE(kept == png) << kept.size() << " bytes kept, " << png.size() << " in the file";
+  EXPECT_TRUE(ctx().windowIcon->png.empty());
   ASSERT_TRUE(ctx().assets);
 
   ASSERT_TRUE(ctx().globalApiScripts);
@@ -236,6 +244,7 @@ TEST_F(Context, BuildingTwiceGivesEqualRecordsOverTheSameConstants) {
   EXPECT_EQ(brenvo::context_to_json(again), brenvo::context_to_json(ctx()));
   // Icons and scripts are used in place, not copied.
   EXPECT_EQ(again.trayImage->pixels.data(), ctx().trayImage->pixels.data());
+  EXPECT_EQ(again.trayImage->png.data(), ctx().trayImage->png.data());
   EXPECT_EQ(again.windowIcon->pixels.data(), ctx().windowIcon->pixels.data());
   EXPECT_EQ((*again.globalApiScripts)[0].data(), (*ctx().globalApiScripts)[0].data());
 }

@@ -21,6 +21,7 @@ TEST(Tray, OneTrayWithImageTooltipAndTheThreeItemsInOrder) {
   EXPECT_EQ(tray.icon->width, 512u);
   EXPECT_EQ(tray.icon->height, 512u);
   EXPECT_EQ(tray.icon->pixels.size(), 512u * 512u * 4u);
+  EXPECT_FALSE(tray.icon->png.empty());  // written out as it is, never encoded at start-up
   EXPECT_EQ(tray.tooltip, "Brenvo Racing Analytics");
   EXPECT_EQ(tray.title, std::nullopt);
   EXPECT_TRUE(tray.menu_on_left_click);

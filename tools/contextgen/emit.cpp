@@ -344,25 +344,30 @@ std::string emit_tables(const AppConfig& app, const fw::ManifestMap& manifests, 
 
 std::string emit_icons(const Rgba* window_icon, const Rgba* tray_image) {
   std::string out = std::string(banner) + "#include \"tables.hpp\"\n\nnamespace brenvo::tables {\nnamespace {\n\n";
-  const auto pixels = [&](std::string_view name, const Rgba& image) {
-    out += fmt("// {} x {} RGBA\nconstexpr unsigned char {}[{} + 1] =\n", image.width, image.height, name,
-                       image.pixels.size());
-    for (std::size_t at = 0; at < image.pixels.size(); at += 32) {
+  const auto bytes = [&](std::string_view comment, std::string_view name, const std::vector<std::uint8_t>& data) {
+    out += fmt("// {}\nconstexpr unsigned char {}[{} + 1] =\n", comment, name, data.size());
+    for (std::size_t at = 0; at < data.size(); at += 32) {
       out += "    \"";
-      for (std::size_t i = at; i < std::min(at + 32, image.pixels.size()); ++i) out += octal(image.pixels[i]);
+      for (std::size_t i = at; i < std::min(at + 32, data.size()); ++i) out += octal(data[i]);
       out += "\"\n";
     }
     out += "    ;\n\n";
   };
-  if (window_icon) pixels("window_icon_pixels", *window_icon);
-  if (tray_image) pixels("tray_image_pixels", *tray_image);
+  const auto arrays = [&](std::string_view name, const Rgba* image) {
+    if (image == nullptr) return;
+    bytes(fmt("{} x {} RGBA", image->width, image->height), cat(name, "_pixels"), image->pixels);
+    if (!image->png.empty()) bytes("the same picture as its PNG file", cat(name, "_png"), image->png);
+  };
+  arrays("window_icon", window_icon);
+  arrays("tray_image", tray_image);
   out += "}  // namespace\n\n";
   const auto image = [](std::string_view name, const Rgba* img) {
-    return img ? fmt("Image{{{{{}, {}}}, {}, {}}}", name, img->pixels.size(), img->width, img->height)
-               : std::string("std::nullopt");
+    if (img == nullptr) return std::string("std::nullopt");
+    const std::string png = img->png.empty() ? "{}" : fmt("{{{}_png, {}}}", name, img->png.size());
+    return fmt("Image{{{{{}_pixels, {}}}, {}, {}, {}}}", name, img->pixels.size(), img->width, img->height, png);
   };
-  out += "constinit const std::optional<Image> windowIcon = " + image("window_icon_pixels", window_icon) + ";\n";
-  out += "constinit const std::optional<Image> trayImage = " + image("tray_image_pixels", tray_image) + ";\n\n";
+  out += "constinit const std::optional<Image> windowIcon = " + image("window_icon", window_icon) + ";\n";
+  out += "constinit const std::optional<Image> trayImage = " + image("tray_image", tray_image) + ";\n\n";
   return out + "}  // namespace brenvo::tables\n";
 }
 

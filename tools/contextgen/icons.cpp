@@ -22,7 +22,7 @@ Result<Rgba> decode_png(const std::string& file, const std::uint8_t* data, std::
   if (!png_image_begin_read_from_memory(&image, data, size))
     return refuse(file, std::string("not a readable PNG image: ") + image.message);
   image.format = PNG_FORMAT_RGBA;
-  Rgba out{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image))};
+  Rgba out{image.width, image.height, std::vector<std::uint8_t>(PNG_IMAGE_SIZE(image)), {}};
   if (!png_image_finish_read(&image, nullptr, out.pixels.data(), 0, nullptr)) {
     std::string why = image.message;
     png_image_free(&image);
@@ -42,7 +42,9 @@ std::uint32_t le(const std::vector<std::uint8_t>& b, std::size_t at, int bytes) 
 Result<Rgba> decode_png_file(const std::filesystem::path& path) {
   auto bytes = read_bytes(path);
   if (!bytes) return std::unexpected(bytes.error());
-  return decode_png(path.string(), bytes->data(), bytes->size());
+  auto image = decode_png(path.string(), bytes->data(), bytes->size());
+  if (image) image->png = std::move(*bytes);
+  return image;
 }
 
 Result<Rgba> decode_ico_image(const std::filesystem::path& path, std::uint32_t size) {

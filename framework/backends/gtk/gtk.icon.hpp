@@ -6,7 +6,10 @@
 
 namespace fw::gtk {
 
-// Null when the image's size and its byte count disagree.
+// Whether the image has a size and as many pixel bytes as its size says.
+bool icon_is_well_formed(const IconImage& image);
+
+// Null when the image is not well formed.
 GdkPixbuf* pixbuf_from_icon(const IconImage& image);
 
 }  // namespace fw::gtk

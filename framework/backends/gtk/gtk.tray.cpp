@@ -7,6 +7,30 @@
 #include "gtk.indicator.hpp"
 
 namespace fw::gtk {
+namespace {
+
+// The indicator wants a picture file. An image decoded from a PNG file carries that file's bytes,
+// which are written as they are; only an image made from pixels alone is encoded here.
+Result<void> write_icon_file(const IconImage& icon, const std::string& path) {
+  if (!icon_is_well_formed(icon)) return fail(ErrorKind::Runtime, "the tray icon's image is malformed");
+  GError* error = nullptr;
+  bool saved = false;
+  if (icon.png.empty()) {
+    GdkPixbuf* pixbuf = pixbuf_from_icon(icon);
+    saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
+    g_object_unref(pixbuf);
+  } else {
+    saved = g_file_set_contents(path.c_str(), reinterpret_cast<const gchar*>(icon.png.data()),
+                                static_cast<gssize>(icon.png.size()), &error);
+  }
+  if (saved) return {};
+  std::string text = "failed to write the tray icon: ";
+  text += error != nullptr ? error->message : "unknown error";
+  if (error != nullptr) g_error_free(error);
+  return fail(ErrorKind::Runtime, text);
+}
+
+}  // namespace
 
 Result<std::unique_ptr<Tray>> Tray::create(Backend& backend, const TrayConfig& config) {
   std::unique_ptr<Tray> self(new Tray(backend, config.id));
@@ -14,22 +38,14 @@ Result<std::unique_ptr<Tray>> Tray::create(Backend& backend, const TrayConfig& c
   if (config.icon) {
     auto folder = backend.private_folder();
     if (!folder) return std::unexpected(folder.error());
-    GdkPixbuf* pixbuf = pixbuf_from_icon(*config.icon);
-    if (pixbuf == nullptr) return fail(ErrorKind::Runtime, "the tray icon's image is malformed");
     std::string file = "tray-" + config.id + ".png";
     for (char& c : file) {
       if (!g_ascii_isalnum(c) && c != '.' && c != '-') c = '_';
     }
     self->icon_path_ = *folder + "/" + file;
-    GError* error = nullptr;
-    const bool saved = gdk_pixbuf_save(pixbuf, self->icon_path_.c_str(), "png", &error, nullptr);
-    g_object_unref(pixbuf);
-    if (!saved) {
-      std::string text = "failed to write the tray icon: ";
-      text += error != nullptr ? error->message : "unknown error";
-      if (error != nullptr) g_error_free(error);
+    if (auto written = write_icon_file(*config.icon, self->icon_path_); !written) {
       self->icon_path_.clear();
-      return fail(ErrorKind::Runtime, text);
+      return std::unexpected(written.error());
     }
     icon_name = self->icon_path_;
   }

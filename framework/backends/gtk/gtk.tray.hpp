@@ -1,7 +1,7 @@
 #pragma once
 // A tray icon: an Ayatana AppIndicator (a StatusNotifier item, or its XEmbed fallback where no
 // StatusNotifier host runs) with a GtkMenu. The indicator wants a picture file: the icon is written
-// once as a PNG into the backend's private folder.
+// once as a PNG into the backend's private folder, from the image's own PNG bytes when it has them.
 #include <gtk/gtk.h>
 #include <libayatana-appindicator/app-indicator.h>
 
