@@ -1,3 +1,4 @@
+#include "fw/gtk.hpp"
 #include "run.hpp"
 
-int main() { brenvo::run(); }
+int main() { brenvo::run(fw::gtk::make_backend()); }

@@ -48,8 +48,8 @@ int start(fw::Builder builder, ContextBuilder build_context) {
   return *code;
 }
 
-void run() {
-  fw::Builder builder = fw::Builder::with_defaults();
+void run(std::unique_ptr<fw::Backend> backend) {
+  fw::Builder builder(std::move(backend));
   prepare_builder(builder);
   std::exit(start(std::move(builder), &run_context_builder));
 }

@@ -16,7 +16,7 @@ void prepare_builder(fw::Builder& builder);
 // it. Returns the process's exit code; start-up failures are reported on standard error.
 int start(fw::Builder builder, ContextBuilder build_context);
 
-// The program: start() with the default backend and the generated context; ends the process.
-[[noreturn]] void run();
+// The program: start() on `backend` with the generated context; ends the process.
+[[noreturn]] void run(std::unique_ptr<fw::Backend> backend);
 
 }  // namespace brenvo

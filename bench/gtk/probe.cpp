@@ -1,10 +1,11 @@
 // fw-gtk-probe: the GTK backend without the application core, for trying the backend by hand.
 // Opens one window on the URL argument, answers every page call whose key and page are right with
-// its own request text, shows a tray icon whose menu item "quit" ends the loop with 0.
+// "echo", shows a tray icon whose menu item "quit" ends the loop with 0.
 #include <cstdio>
 #include <vector>
 
 #include "fw/gtk.hpp"
+#include "fw/wire.hpp"
 
 namespace fw::scripts {
 extern const std::string_view invoke;
@@ -48,13 +49,11 @@ class Probe final : public fw::RuntimeEvents {
     window_.reset();
     (void)backend_.request_exit(0);
   }
-  void on_ipc(const fw::IpcMessage& m) override {
-    const bool ok = m.key == "probe-key" && m.page == m.committed_page;
-    if (!ok || window_ == nullptr) return;
-    auto id_at = m.request.find("\"id\":\"");
-    if (id_at == std::string::npos) return;
-    auto end = m.request.find('"', id_at + 6);
-    window_->reply(m.page, m.request.substr(id_at + 6, end - id_at - 6), true, "\"echo\"");
+  void on_page_message(const fw::PageMessage& m) override {
+    auto envelope = fw::wire::open_envelope(m.text);
+    const bool ok = envelope && envelope->key == "probe-key" && envelope->page == m.page;
+    auto id = ok ? fw::wire::leading_id(envelope->request) : std::nullopt;
+    backend_.reply(m.token, id ? fw::wire::reply_text(*id, true, "\"echo\"") : std::string());
   }
   void on_menu_event(const std::string& tray_id, const std::string& item) override {
     std::printf("menu %s %s\n", tray_id.c_str(), item.c_str());

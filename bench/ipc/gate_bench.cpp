@@ -44,7 +44,7 @@ void admitted_two_grants(benchmark::State& state) {
   const fw::OriginKind origin = fw::LocalOrigin{};
   for (auto _ : state) {
     auto result = gate.check_call_access("plugin:window|is_visible", "zenth_3f2a9c1e", "zenth_3f2a9c1e", origin);
-    if (!result || result->size() != 2) state.SkipWithError("the call was not admitted with two grants");
+    if (result.grants.size() != 2) state.SkipWithError("the call was not admitted with two grants");
     benchmark::DoNotOptimize(result);
   }
 }
@@ -56,7 +56,7 @@ void refused(benchmark::State& state) {
   const fw::OriginKind origin = fw::LocalOrigin{};
   for (auto _ : state) {
     auto result = gate.check_call_access("plugin:window|is_visible", "popup_1", "popup_1", origin);
-    if (result) state.SkipWithError("the call was admitted");
+    if (result.goes_on()) state.SkipWithError("the call was admitted");
     benchmark::DoNotOptimize(result);
   }
 }

@@ -1,10 +1,10 @@
 // One page call through the whole road on the headless backend: call key, page check, request
-// parsing, origin kind, gate (two grants to copy), plugin routing, argument reading and the answer.
+// parsing, origin kind, gate (two grants), plugin routing, argument reading and the answer.
 //
 //   build/bench/road/road_bench
 #include <benchmark/benchmark.h>
 
-#include "test_app.hpp"
+#include "headless_app.hpp"
 
 namespace {
 
@@ -27,9 +27,8 @@ fw::GrantTable two_grants() {
 }
 
 void BM_AdmittedPluginCall(benchmark::State& state) {
-  fw::Builder builder(std::make_unique<fw::headless::Backend>());
-  builder.plugin(std::make_unique<Echo>());
-  fw::testing::Harness h(std::move(builder), fw::testing::make_context(two_grants()));
+  fw::testing::HeadlessApp h(fw::testing::make_context(two_grants()),
+                             [](fw::Builder& builder) { builder.plugin(std::make_unique<Echo>()); });
   h.start();
   const std::string request = R"({"id":"0123456789abcdef0123456789abcdef","cmd":"plugin:echo|say","args":{"text":"lap 12"}})";
   std::size_t n = 0;
@@ -46,7 +45,7 @@ void BM_AdmittedPluginCall(benchmark::State& state) {
 BENCHMARK(BM_AdmittedPluginCall);
 
 void BM_RefusedCall(benchmark::State& state) {
-  fw::testing::Harness h;
+  fw::testing::HeadlessApp h;
   h.start();
   const std::string request = R"({"id":"0123456789abcdef0123456789abcdef","cmd":"plugin:window|hide","args":{}})";
   std::size_t n = 0;

@@ -2,8 +2,11 @@
 // window; the isolated-world bridge posts it to the native side and answers with a
 // "__brenvo_ipc_reply" event. Only JSON text crosses between the worlds.
 //
-// Every builtin used after start-up is taken here, before the page's own scripts run, so a page
-// that later replaces one of them cannot redirect or read the calls of another script.
+// Every builtin used after start-up is taken here, before the page's own scripts run, so that a page
+// script that later replaces one of them (JSON.stringify, Map.prototype.get, dispatchEvent ...)
+// cannot change what this function sends or to whom its answers go. It protects nothing more: the
+// requests and replies are DOM events on window, so any script of the same page can listen to them
+// and read the calls and answers of the others, or dispatch requests of its own.
 (() => {
   "use strict";
   if (Object.prototype.hasOwnProperty.call(window, "__BRENVO_INTERNALS__")) return;
@@ -126,13 +129,11 @@
     // `options` is accepted for callers' convenience; the wire carries no per-call options.
     void options;
     return new PromiseCtor((resolve, reject) => {
-      if (typeof cmd !== "string" || cmd === "") {
-        reject("invalid command name");
-        return;
-      }
       const id = freshId();
       let text;
       try {
+        // Any name goes to the native side, which answers one it does not know "Command {} not found".
+        if (typeof cmd !== "string") cmd = StringCtor(cmd);
         const bytes = rawBytes(args);
         // The id goes first, so that native code can still answer a request too large to read.
         text = stringify(bytes === undefined ? { id, cmd, args } : { id, cmd, bytes: base64(bytes) });
@@ -162,8 +163,8 @@
   }]);
 
   // Callbacks let the native side call into the page later (event listeners, child output):
-  // a command carries the number, and a "__brenvo_ipc_callback" event with the JSON text
-  // {"id": number, "payload": JSON text} runs the function.
+  // a command carries the number, and a text that the native side pushes to the page,
+  // {"id": number, "payload": JSON text}, runs the function.
   function callback(fn, once = false) {
     if (typeof fn !== "function") throw new TypeError("callback must be a function");
     const id = nextCallbackId++;
@@ -175,7 +176,7 @@
     apply(mapDelete, callbacks, [id]);
   }
 
-  apply(addEventListener, win, ["__brenvo_ipc_callback", (event) => {
+  apply(addEventListener, win, ["__brenvo_ipc_push", (event) => {
     const message = parseMessage(event);
     if (message === undefined || typeof message.payload !== "string") return;
     const entry = apply(mapGet, callbacks, [message.id]);

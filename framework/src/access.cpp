@@ -6,15 +6,31 @@ namespace fw {
 
 AccessAuthority::AccessAuthority(ManifestMap manifests, GrantTable grants)
     : manifests_(std::move(manifests)), grants_(std::move(grants)) {
-  for (const auto& [id, scope] : grants_.commandScopes) command_scope_cache_.emplace(id, std::nullopt);
-  // Filled here rather than on first use, so that reading a global scope never writes.
-  for (const auto& [module, scope] : grants_.globalScopes) global_scope_cache_.emplace(module, scope);
-  for (const auto& [command, list] : grants_.allowedCommands)
+  index();
+}
+
+AccessAuthority::AccessAuthority(const AccessAuthority& other)
+    : manifests_(other.manifests_), grants_(other.grants_) {
+  index();
+}
+
+AccessAuthority& AccessAuthority::operator=(const AccessAuthority& other) {
+  if (this != &other) *this = AccessAuthority(other);
+  return *this;
+}
+
+void AccessAuthority::index() {
+  allowed_.clear();
+  url_patterns_.clear();
+  allowed_.reserve(grants_.allowedCommands.size());
+  for (const auto& [command, list] : grants_.allowedCommands) {
+    allowed_.emplace(command, std::span<const CommandGrant>(list));
     for (const auto& grant : list)
       if (const auto* remote = std::get_if<RemoteOrigin>(&grant.origin); remote && !url_patterns_.contains(remote->url)) {
         auto compiled = GlobPattern::compile(remote->url);
         url_patterns_.emplace(remote->url, compiled ? std::optional(std::move(*compiled)) : std::nullopt);
       }
+  }
 }
 
 namespace {
@@ -25,40 +41,46 @@ bool any_matches(const std::vector<GlobPattern>& patterns, std::string_view labe
 
 }  // namespace
 
-std::optional<std::vector<CommandGrant>> AccessAuthority::check_call_access(
-    std::string_view command, std::string_view window, std::string_view webview,
-    const OriginKind& origin) const {
-  if (grants_.deniedCommands.contains(command)) return std::nullopt;
-  const auto* list = grants_.allowedCommands.find(command);
-  if (!list) return std::nullopt;
-
+bool AccessAuthority::grant_fits(const CommandGrant& grant, std::string_view window, std::string_view webview,
+                                 const OriginKind& origin) const {
   const auto* call_remote = std::get_if<RemoteOrigin>(&origin);
-  const auto origin_fits = [&](const CommandGrant& grant) {
-    const auto* grant_remote = std::get_if<RemoteOrigin>(&grant.origin);
-    if (!grant_remote) return call_remote == nullptr;
+  if (const auto* grant_remote = std::get_if<RemoteOrigin>(&grant.origin)) {
     if (!call_remote) return false;
     auto it = url_patterns_.find(grant_remote->url);
-    return it != url_patterns_.end() && it->second && it->second->matches(call_remote->url);
-  };
-
-  std::vector<CommandGrant> admitted;
-  for (const auto& grant : *list)
-    if (origin_fits(grant) &&
-        (any_matches(grant.webviewPatterns, webview) || any_matches(grant.windowPatterns, window)))
-      admitted.push_back(grant);
-  if (admitted.empty()) return std::nullopt;
-  return admitted;
+    if (it == url_patterns_.end() || !it->second || !it->second->matches(call_remote->url)) return false;
+  } else if (call_remote) {
+    return false;
+  }
+  return any_matches(grant.webviewPatterns, webview) || any_matches(grant.windowPatterns, window);
 }
 
-bool AccessAuthority::needs_grant(std::string_view command, const OriginKind& origin) const {
-  if (command.starts_with("plugin:")) return command != channel_fetch_command;
-  return std::holds_alternative<RemoteOrigin>(origin) || grants_.hasAppManifest;
+AccessDecision AccessAuthority::check_call_access(std::string_view command, std::string_view window,
+                                                  std::string_view webview, const OriginKind& origin) const {
+  using Outcome = AccessDecision::Outcome;
+  const bool needs_grant = command.starts_with("plugin:") ? command != channel_fetch_command
+                                                         : std::holds_alternative<RemoteOrigin>(origin) || grants_.hasAppManifest;
+  if (!needs_grant) return {Outcome::NoGrantNeeded, {}};
+  if (!grants_.deniedCommands.empty() && grants_.deniedCommands.contains(command)) return {};
+  auto it = allowed_.find(command);
+  if (it == allowed_.end()) return {};
+  AdmittedGrants admitted(this, it->second, CallSite{command, window, webview, origin});
+  if (admitted.empty()) return {};
+  return {Outcome::Admitted, admitted};
 }
 
-std::optional<ScopeRecord> AccessAuthority::global_scope(std::string_view module) const {
-  auto it = global_scope_cache_.find(module);
-  if (it == global_scope_cache_.end()) return std::nullopt;
-  return it->second;
+void AdmittedGrants::iterator::skip() {
+  const CommandGrant* end = view_->list_.data() + view_->list_.size();
+  while (at_ != end && !view_->authority_->grant_fits(*at_, view_->window_, view_->webview_, *view_->origin_)) ++at_;
+}
+
+AdmittedGrants::iterator& AdmittedGrants::iterator::operator++() {
+  ++at_;
+  skip();
+  return *this;
+}
+
+const ScopeRecord* AccessAuthority::global_scope(std::string_view module) const {
+  return grants_.globalScopes.find(module);
 }
 
 }  // namespace fw

@@ -14,7 +14,7 @@ extern const std::string_view invoke;  // the internal page-side invoke function
 
 // --- AppState ---------------------------------------------------------------------------------
 
-AppState::AppState(std::unique_ptr<Backend> backend_, AppContext context_)
+AppState::AppState(std::shared_ptr<Backend> backend_, AppContext context_)
     : backend(std::move(backend_)),
       context(std::move(context_)),
       key(CallKey::generate()),
@@ -75,6 +75,7 @@ void AppState::on_window_destroyed(const std::string& label, const WindowGeometr
   if (it == windows.end()) return;
   windows.erase(it);
   std::erase(window_order, label);
+  diagnostics.forget(label);
   auto app = handle();
   for (auto& plugin : plugins) plugin->on_window_destroyed(app, label, last);
   if (windows.empty() && !exiting) request_exit(0);
@@ -108,8 +109,7 @@ void AppState::on_menu_event(const std::string& tray_id, const std::string& item
 
 // --- Builder ----------------------------------------------------------------------------------
 
-Builder::Builder(std::unique_ptr<Backend> backend) : backend_(std::move(backend)) {}
-Builder Builder::with_defaults() { return Builder(make_default_backend()); }
+Builder::Builder(std::shared_ptr<Backend> backend) : backend_(std::move(backend)) {}
 Builder::Builder(Builder&&) noexcept = default;
 Builder& Builder::operator=(Builder&&) noexcept = default;
 Builder::~Builder() = default;
@@ -146,6 +146,7 @@ Result<App> Builder::build(AppContext context) && {
   for (const auto& plugin : state->plugins)
     if (auto script = plugin->page_script()) page.scripts.push_back(*script);
   page.call_key = state->key.hex();
+  page.max_request_bytes = JsonLimits{}.max_bytes;
   state->backend->set_page_scripts(std::move(page));
   state->backend->set_application_id(state->context.settings.appIdentifier);
   state->backend->set_assets(state->context.assets.get());
@@ -192,8 +193,7 @@ void AppHandle::exit(int code) const { state_->request_exit(code); }
 
 const AppContext& AppHandle::context() const { return state_->context; }
 
-std::optional<ScopeRecord> AppHandle::global_scope(std::string_view module) const {
-  std::lock_guard guard(state_->authority_lock);
+const ScopeRecord* AppHandle::global_scope(std::string_view module) const {
   return state_->context.authority.global_scope(module);
 }
 

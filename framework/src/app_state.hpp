@@ -3,11 +3,11 @@
 // the plugins, the callbacks, and the road of a page call. Framework-internal.
 #include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "diagnostics.hpp"
 #include "fw/app.hpp"
 #include "fw/call_key.hpp"
 #include "fw/origin.hpp"
@@ -19,19 +19,18 @@ namespace fw {
 // whether the application still exists.
 struct InvokeReplyTarget {
   std::weak_ptr<AppState*> app;
-  std::string window;
-  std::uint64_t page = 0;
+  ReplyToken token;
   std::string id;
 };
 
 struct AppState final : RuntimeEvents {
-  AppState(std::unique_ptr<Backend> backend, AppContext context);
+  AppState(std::shared_ptr<Backend> backend, AppContext context);
   ~AppState() override;
 
   // RuntimeEvents
   void on_ready() override;
   void on_window_destroyed(const std::string& label, const WindowGeometry& last) override;
-  void on_ipc(const IpcMessage& message) override;
+  void on_page_message(const PageMessage& message) override;
   void on_menu_event(const std::string& tray_id, const std::string& item_id) override;
   void on_exit_requested(int code) override { request_exit(code); }
   [[nodiscard]] bool is_local_page(std::string_view page_url) const override {
@@ -41,7 +40,8 @@ struct AppState final : RuntimeEvents {
   Result<Window> create_window(WindowConfig config);
   NativeWindow* find_window(std::string_view label);
   void request_exit(int code);
-  void deliver(const InvokeReplyTarget& target, bool ok, const std::string& payload);
+  // Answers a call: the reply text goes to the post that the call came with.
+  void answer(const InvokeReplyTarget& target, bool ok, std::string_view payload_json);
   AppHandle handle() { return AppHandle(this); }
 
   struct TrayEntry {
@@ -51,14 +51,14 @@ struct AppState final : RuntimeEvents {
     MenuEventHandler handler = nullptr;
   };
 
-  std::unique_ptr<Backend> backend;
+  std::shared_ptr<Backend> backend;
   AppContext context;
   std::vector<std::unique_ptr<Plugin>> plugins;
   InvokeHandler invoke_handler = nullptr;
   SetupHandler setup = nullptr;
   CallKey key;
   OriginPolicy origins;
-  mutable std::mutex authority_lock;  // the framework's lock around the access authority
+  RoadDiagnostics diagnostics;
 
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows;
   std::vector<std::string> window_order;  // creation order of the open windows
@@ -69,7 +69,9 @@ struct AppState final : RuntimeEvents {
   std::shared_ptr<AppState*> alive;
 
  private:
-  void route(const IpcMessage& message);
+  void route(const PageMessage& message, std::string_view request);
+  // Lets the post go unanswered and says why on standard error.
+  void drop(const PageMessage& message, std::string_view why);
   void run_exit_hooks();
 };
 

@@ -1,16 +1,18 @@
 #include "fw/invoke.hpp"
 
+#include <glib.h>
+
 #include "app_state.hpp"
+#include "fw/call_texts.hpp"
 
 namespace fw {
 
 Invoke::Invoke(std::string command, InvokeBody body, std::string window, std::string webview,
-               std::vector<CommandGrant> grants, std::shared_ptr<InvokeReplyTarget> target)
+               std::shared_ptr<InvokeReplyTarget> target)
     : command_(std::move(command)),
       body_(std::move(body)),
       window_(std::move(window)),
       webview_(std::move(webview)),
-      grants_(std::move(grants)),
       target_(std::move(target)) {}
 
 Invoke::Invoke(Invoke&& other) noexcept
@@ -18,7 +20,6 @@ Invoke::Invoke(Invoke&& other) noexcept
       body_(std::move(other.body_)),
       window_(std::move(other.window_)),
       webview_(std::move(other.webview_)),
-      grants_(std::move(other.grants_)),
       target_(std::move(other.target_)),
       answered_(other.answered_) {
   other.answered_ = true;  // the moved-from call no longer answers
@@ -30,7 +31,6 @@ Invoke& Invoke::operator=(Invoke&& other) noexcept {
   body_ = std::move(other.body_);
   window_ = std::move(other.window_);
   webview_ = std::move(other.webview_);
-  grants_ = std::move(other.grants_);
   target_ = std::move(other.target_);
   answered_ = other.answered_;
   other.answered_ = true;
@@ -58,24 +58,12 @@ AppHandle Invoke::app() const {
   return AppHandle(state);
 }
 
-namespace {
-Error invalid_args(std::string_view key, std::string_view command, const std::string& detail) {
-  return Error{ErrorKind::InvalidArgs, "invalid args `" + std::string(key) + "` for command `" +
-                                           std::string(command) + "`: " + detail};
-}
-}  // namespace
-
 Result<const Json*> Invoke::member(std::string_view key) const {
   auto command = plugin_command();
   if (std::holds_alternative<std::vector<std::uint8_t>>(body_))
-    return std::unexpected(invalid_args(key, command,
-                                        "command " + std::string(command) + " expected a value for key " +
-                                            std::string(key) + " but the IPC call used a bytes payload"));
-  const Json& args = std::get<Json>(body_);
-  if (args.is_object())
-    if (auto it = args.find(key); it != args.end()) return &*it;
-  return std::unexpected(invalid_args(
-      key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
+    return std::unexpected(texts::invalid_args(key, command, texts::bytes_payload(command, key)));
+  if (const Json* value = find_arg(key)) return value;
+  return std::unexpected(texts::invalid_args(key, command, texts::missing_required_key(command, key)));
 }
 
 const Json* Invoke::find_arg(std::string_view key) const {
@@ -87,56 +75,51 @@ const Json* Invoke::find_arg(std::string_view key) const {
 }
 
 namespace {
-template <class T>
-Result<T> typed(const Result<const Json*>& value, std::string_view key, std::string_view command) {
+
+// Reads a value of exactly one JSON type: no conversion between booleans and numbers, and null is
+// not a text.
+template <class T, bool (Json::*Is)() const noexcept>
+Result<T> typed(const Result<const Json*>& value, std::string_view key, std::string_view command,
+                std::string_view expected) {
   if (!value) return std::unexpected(value.error());
-  try {
-    return (*value)->get<T>();
-  } catch (const Json::exception& e) {
-    return std::unexpected(invalid_args(key, command, e.what()));
-  }
+  const Json& json = **value;
+  if (!(json.*Is)()) return std::unexpected(texts::invalid_args(key, command, texts::invalid_type(json_type_words(json), expected)));
+  return json.get<T>();
 }
+
 }  // namespace
 
 Result<std::string> Invoke::text_arg(std::string_view key) const {
-  return typed<std::string>(member(key), key, plugin_command());
+  return typed<std::string, &Json::is_string>(member(key), key, plugin_command(), "a string");
 }
 
 Result<double> Invoke::number_arg(std::string_view key) const {
-  auto value = member(key);
-  // nlohmann converts booleans to numbers; a JSON reader for page arguments must not.
-  if (value && !(*value)->is_number())
-    return std::unexpected(invalid_args(key, plugin_command(),
-                                        "[json.exception.type_error.302] type must be number, but is " +
-                                            std::string((*value)->type_name())));
-  return typed<double>(value, key, plugin_command());
+  return typed<double, &Json::is_number>(member(key), key, plugin_command(), "a number");
 }
 
 Result<bool> Invoke::bool_arg(std::string_view key) const {
-  return typed<bool>(member(key), key, plugin_command());
+  return typed<bool, &Json::is_boolean>(member(key), key, plugin_command(), "a boolean");
 }
 
-void Invoke::resolve(Json value) {
+void Invoke::send(bool ok, std::string_view payload_json) {
   if (answered_) return;
   answered_ = true;
   if (!target_) return;
-  if (auto alive = target_->app.lock(); alive && *alive) (*alive)->deliver(*target_, true, value.dump(-1, ' ', false, Json::error_handler_t::replace));
+  if (auto alive = target_->app.lock(); alive && *alive) (*alive)->answer(*target_, ok, payload_json);
 }
+
+void Invoke::resolve(Json value) { send(true, write_json(value)); }
 
 void Invoke::resolve_json_text(std::string json_text) {
-  if (answered_) return;
-  answered_ = true;
-  if (!target_) return;
-  if (auto alive = target_->app.lock(); alive && *alive) (*alive)->deliver(*target_, true, json_text);
+  // The page reads the answer as one JSON text: a handler's text that is not valid UTF-8 is refused.
+  if (!g_utf8_validate(json_text.data(), static_cast<gssize>(json_text.size()), nullptr)) {
+    reject("command " + command_ + " answered with text that is not valid UTF-8");
+    return;
+  }
+  send(true, json_text);
 }
 
-void Invoke::reject(std::string error) {
-  if (answered_) return;
-  answered_ = true;
-  if (!target_) return;
-  if (auto alive = target_->app.lock(); alive && *alive)
-    (*alive)->deliver(*target_, false, Json(std::move(error)).dump(-1, ' ', false, Json::error_handler_t::replace));
-}
+void Invoke::reject(std::string error) { send(false, write_json(Json(std::move(error)))); }
 
 void Invoke::answer(const Result<Json>& result) {
   if (result) resolve(*result);

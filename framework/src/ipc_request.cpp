@@ -22,7 +22,7 @@ bool valid_base64(std::string_view text) {
 }
 
 Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
-  if (!valid_base64(text)) return fail(ErrorKind::InvalidArgs, "the request's `bytes` is not valid base64");
+  if (!valid_base64(text)) return fail(ErrorKind::Other, "the request's `bytes` is not valid base64");
   if (text.empty()) return std::vector<std::uint8_t>{};
   const std::string owned(text);
   gsize length = 0;
@@ -33,7 +33,7 @@ Result<std::vector<std::uint8_t>> decode_base64(std::string_view text) {
 Result<std::string> text_member(Json& request, std::string_view key) {
   auto it = request.find(key);
   if (it == request.end() || !it->is_string())
-    return fail(ErrorKind::InvalidArgs, "the request has no text `" + std::string(key) + "`");
+    return fail(ErrorKind::Other, "the request has no text `" + std::string(key) + "`");
   return std::move(it->get_ref<std::string&>());
 }
 
@@ -43,7 +43,7 @@ Result<IpcRequest> parse_ipc_request(std::string_view text, JsonLimits limits) {
   auto parsed = parse_json_limited(text, limits);
   if (!parsed) return std::unexpected(parsed.error());
   Json& request = *parsed;
-  if (!request.is_object()) return fail(ErrorKind::InvalidArgs, "the request is not a JSON object");
+  if (!request.is_object()) return fail(ErrorKind::Other, "the request is not a JSON object");
 
   auto cmd = text_member(request, "cmd");
   if (!cmd) return std::unexpected(cmd.error());
@@ -53,14 +53,14 @@ Result<IpcRequest> parse_ipc_request(std::string_view text, JsonLimits limits) {
   auto args = request.find("args");
   auto bytes = request.find("bytes");
   if (bytes != request.end()) {
-    if (args != request.end()) return fail(ErrorKind::InvalidArgs, "the request has both `args` and `bytes`");
-    if (!bytes->is_string()) return fail(ErrorKind::InvalidArgs, "the request's `bytes` is not a text");
+    if (args != request.end()) return fail(ErrorKind::Other, "the request has both `args` and `bytes`");
+    if (!bytes->is_string()) return fail(ErrorKind::Other, "the request's `bytes` is not a text");
     auto decoded = decode_base64(bytes->get_ref<const std::string&>());
     if (!decoded) return std::unexpected(decoded.error());
     return IpcRequest{std::move(*cmd), std::move(*id), std::move(*decoded)};
   }
+  // Arguments that are not an object hold no key: each command answers for the first key it reads.
   if (args == request.end() || args->is_null()) return IpcRequest{std::move(*cmd), std::move(*id), Json::object()};
-  if (!args->is_object()) return fail(ErrorKind::InvalidArgs, "the request's `args` is not a JSON object");
   return IpcRequest{std::move(*cmd), std::move(*id), std::move(*args)};
 }
 

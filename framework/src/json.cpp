@@ -5,58 +5,44 @@
 namespace fw {
 namespace {
 
-using DomBuilder = nlohmann::detail::json_sax_dom_parser<Json>;
-
-// Builds the value like the library's own reader, but stops at the first container that would
-// go deeper than the limit, before that container exists.
-class LimitedBuilder : public DomBuilder {
- public:
-  LimitedBuilder(Json& target, std::size_t max_depth) : DomBuilder(target, false), max_depth_(max_depth) {}
-
-  bool start_object(std::size_t elements) { return enter() && DomBuilder::start_object(elements); }
-  bool start_array(std::size_t elements) { return enter() && DomBuilder::start_array(elements); }
-  bool end_object() {
-    --depth_;
-    return DomBuilder::end_object();
-  }
-  bool end_array() {
-    --depth_;
-    return DomBuilder::end_array();
-  }
-  template <class Exception>
-  bool parse_error(std::size_t, const std::string&, const Exception& error) {
-    error_ = error.what();
-    return false;
-  }
-
-  [[nodiscard]] bool too_deep() const { return too_deep_; }
-  [[nodiscard]] const std::string& error() const { return error_; }
-
- private:
-  bool enter() {
-    if (++depth_ <= max_depth_) return true;
-    too_deep_ = true;
-    return false;
-  }
-  std::size_t max_depth_;
-  std::size_t depth_ = 0;
-  bool too_deep_ = false;
-  std::string error_;
-};
+struct TooDeep {};
 
 }  // namespace
 
 Result<Json> parse_json_limited(std::string_view text, JsonLimits limits) {
   if (text.size() > limits.max_bytes)
-    return fail(ErrorKind::InvalidArgs, "request too large: " + std::to_string(text.size()) + " bytes (limit " +
-                                            std::to_string(limits.max_bytes) + ")");
-  Json value;
-  LimitedBuilder builder(value, limits.max_depth);
-  const bool ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
-  if (builder.too_deep())
-    return fail(ErrorKind::InvalidArgs, "request nested too deeply (limit " + std::to_string(limits.max_depth) + ")");
-  if (!ok) return fail(ErrorKind::InvalidArgs, builder.error().empty() ? "invalid JSON" : builder.error());
-  return value;
+    return fail(ErrorKind::Other, "request too large: " + std::to_string(text.size()) + " bytes (limit " +
+                                      std::to_string(limits.max_bytes) + ")");
+  // The parser itself keeps its nesting on the heap; the callback stops it at the first container
+  // that would go deeper than the limit, before that container is built.
+  const auto max_depth = limits.max_depth;
+  const Json::parser_callback_t stop_too_deep = [max_depth](int depth, Json::parse_event_t event, Json&) {
+    const bool opens = event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start;
+    if (opens && static_cast<std::size_t>(depth) >= max_depth) throw TooDeep{};
+    return true;
+  };
+  try {
+    return Json::parse(text.begin(), text.end(), stop_too_deep);
+  } catch (const TooDeep&) {
+    return fail(ErrorKind::Other, "request nested too deeply (limit " + std::to_string(limits.max_depth) + ")");
+  } catch (const Json::parse_error& error) {
+    return fail(ErrorKind::Other, "the request is not valid JSON: parse error at byte " + std::to_string(error.byte));
+  }
+}
+
+std::string write_json(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+std::string_view json_type_words(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return "a boolean";
+    case Json::value_t::string: return "a string";
+    case Json::value_t::object: return "an object";
+    case Json::value_t::array: return "an array";
+    case Json::value_t::binary: return "binary data";
+    case Json::value_t::discarded: return "nothing";
+    default: return "a number";
+  }
 }
 
 }  // namespace fw

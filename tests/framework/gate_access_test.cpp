@@ -17,6 +17,16 @@ CommandGrant grant(OriginKind origin, std::initializer_list<const char*> windows
   return CommandGrant{std::move(origin), patterns(windows), patterns(webviews), marker};
 }
 
+// The admitted grants of a decision (copies, for comparing), or nothing when it is not an admission.
+inline std::optional<std::vector<CommandGrant>> admitted_grants(const AccessDecision& decision) {
+  if (decision.outcome != AccessDecision::Outcome::Admitted) return std::nullopt;
+  return std::vector<CommandGrant>(decision.grants.begin(), decision.grants.end());
+}
+
+inline bool needs_grant(const AccessAuthority& authority, std::string_view command, const OriginKind& origin) {
+  return authority.check_call_access(command, "", "", origin).outcome != AccessDecision::Outcome::NoGrantNeeded;
+}
+
 const OriginKind local = LocalOrigin{};
 OriginKind remote(const char* url) { return RemoteOrigin{url}; }
 
@@ -64,7 +74,7 @@ TEST(AccessAuthority, ChecksCallsAgainstTheTable) {
   const auto authority = make_authority();
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " window " + c.window + " webview " + c.webview);
-    auto result = authority.check_call_access(c.command, c.window, c.webview, c.origin);
+    auto result = admitted_grants(authority.check_call_access(c.command, c.window, c.webview, c.origin));
     ASSERT_EQ(result.has_value(), c.admitted.has_value());
     if (!result) continue;
     Markers markers;
@@ -73,13 +83,14 @@ TEST(AccessAuthority, ChecksCallsAgainstTheTable) {
   }
 }
 
-TEST(AccessAuthority, AdmittedGrantsAreWholeCopies) {
+TEST(AccessAuthority, AdmittedGrantsAreTheStoredOnesNotCopies) {
   const auto authority = make_authority();
-  auto result = authority.check_call_access("plugin:m|mixed", "zenth_ab", "panel_1", local);
-  ASSERT_TRUE(result);
+  auto decision = authority.check_call_access("plugin:m|mixed", "zenth_ab", "panel_1", local);
+  ASSERT_EQ(decision.outcome, AccessDecision::Outcome::Admitted);
   const auto& stored = *authority.grants().allowedCommands.find("plugin:m|mixed");
-  EXPECT_EQ((*result)[0], stored[2]);
-  EXPECT_EQ((*result)[1], stored[3]);
+  std::vector<const CommandGrant*> seen;
+  for (const auto& g : decision.grants) seen.push_back(&g);
+  EXPECT_EQ(seen, (std::vector<const CommandGrant*>{&stored[2], &stored[3]}));
 }
 
 TEST(AccessAuthority, DecidesWhichCallsNeedAGrant) {
@@ -101,7 +112,7 @@ TEST(AccessAuthority, DecidesWhichCallsNeedAGrant) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command));
-    EXPECT_EQ(make_authority(c.has_app_manifest).needs_grant(c.command, c.origin), c.needs);
+    EXPECT_EQ(needs_grant(make_authority(c.has_app_manifest), c.command, c.origin), c.needs);
   }
 }
 

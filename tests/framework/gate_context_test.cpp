@@ -11,6 +11,16 @@ const AccessAuthority& program_gate() {
   return context.authority;
 }
 
+// The admitted grants of a decision (copies, for comparing), or nothing when it is not an admission.
+inline std::optional<std::vector<CommandGrant>> admitted_grants(const AccessDecision& decision) {
+  if (decision.outcome != AccessDecision::Outcome::Admitted) return std::nullopt;
+  return std::vector<CommandGrant>(decision.grants.begin(), decision.grants.end());
+}
+
+inline bool needs_grant(const AccessAuthority& authority, std::string_view command, const OriginKind& origin) {
+  return authority.check_call_access(command, "", "", origin).outcome != AccessDecision::Outcome::NoGrantNeeded;
+}
+
 const OriginKind local = LocalOrigin{};
 const OriginKind remote = RemoteOrigin{"https://evil.example/app"};
 
@@ -47,8 +57,8 @@ TEST(ProgramGate, AdmitsGrantedCommandsFromTheProgramsWindows) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " in " + c.window);
-    ASSERT_TRUE(program_gate().needs_grant(c.command, c.origin));
-    auto admitted = program_gate().check_call_access(c.command, c.window, "any-webview", c.origin);
+    ASSERT_TRUE(needs_grant(program_gate(), c.command, c.origin));
+    auto admitted = admitted_grants(program_gate().check_call_access(c.command, c.window, "any-webview", c.origin));
     ASSERT_TRUE(admitted);
     EXPECT_EQ(admitted->size(), c.grants);
   }
@@ -86,20 +96,20 @@ TEST(ProgramGate, RefusesOtherWindowsAbsentKeysAndRemotePages) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.command) + " in " + c.window);
-    ASSERT_TRUE(program_gate().needs_grant(c.command, c.origin));
-    EXPECT_FALSE(program_gate().check_call_access(c.command, c.window, "main", c.origin));
+    ASSERT_TRUE(needs_grant(program_gate(), c.command, c.origin));
+    EXPECT_FALSE(admitted_grants(program_gate().check_call_access(c.command, c.window, "main", c.origin)));
   }
 }
 
 TEST(ProgramGate, LetsThroughWhatNeedsNoGrant) {
   for (const char* command : {"open_window", "open_zenth_studio", "open_multi_display", "get_platform_info"})
-    EXPECT_FALSE(program_gate().needs_grant(command, local)) << command;
-  EXPECT_FALSE(program_gate().needs_grant(channel_fetch_command, local));
-  EXPECT_FALSE(program_gate().needs_grant(channel_fetch_command, remote));
+    EXPECT_FALSE(needs_grant(program_gate(), command, local)) << command;
+  EXPECT_FALSE(needs_grant(program_gate(), channel_fetch_command, local));
+  EXPECT_FALSE(needs_grant(program_gate(), channel_fetch_command, remote));
 }
 
 TEST(ProgramGate, AdmitsUnderTheShellWindowGrant) {
-  auto admitted = program_gate().check_call_access("plugin:window|is_visible", "main", "main", local);
+  auto admitted = admitted_grants(program_gate().check_call_access("plugin:window|is_visible", "main", "main", local));
   ASSERT_TRUE(admitted);
   ASSERT_EQ(admitted->size(), 2u);
   EXPECT_EQ((*admitted)[0], (*admitted)[1]);

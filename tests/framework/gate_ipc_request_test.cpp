@@ -16,6 +16,9 @@ TEST(ParseIpcRequest, ReadsCommandIdAndBody) {
       {R"({"id":"7","cmd":"open_window","args":{"label":"a","width":800}})", Json{{"label", "a"}, {"width", 800}}},
       {R"({"id":"7","cmd":"open_window"})", Json::object()},
       {R"({"id":"7","cmd":"open_window","args":null})", Json::object()},
+      // arguments that are not an object go on: a command reads no key from them
+      {R"({"id":"7","cmd":"open_window","args":[1,2]})", Json::array({1, 2})},
+      {R"({"id":"7","cmd":"open_window","args":"x"})", Json("x")},
       {R"({"id":"7","cmd":"open_window","bytes":"AAEC/w=="})", Bytes{0, 1, 2, 255}},
       {R"({"id":"7","cmd":"open_window","bytes":"AAE="})", Bytes{0, 1}},
       {R"({"id":"7","cmd":"open_window","bytes":""})", Bytes{}},
@@ -41,7 +44,6 @@ TEST(ParseIpcRequest, SaysWhatIsWrong) {
       {R"({"cmd":"x"})", "the request has no text `id`"},
       {R"({"cmd":"x","id":null})", "the request has no text `id`"},
       {R"(["cmd","id"])", "the request is not a JSON object"},
-      {R"({"cmd":"x","id":"1","args":[1]})", "the request's `args` is not a JSON object"},
       {R"({"cmd":"x","id":"1","args":{},"bytes":""})", "the request has both `args` and `bytes`"},
       {R"({"cmd":"x","id":"1","bytes":[1]})", "the request's `bytes` is not a text"},
       {R"({"cmd":"x","id":"1","bytes":"AAE"})", "the request's `bytes` is not valid base64"},

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (auto value = fw::parse_json_limited(text, limits)) {
     // Whatever passed the limits must be safe to copy and to write back out.
     const fw::Json copy = *value;
-    (void)copy.dump(-1, ' ', false, fw::Json::error_handler_t::replace);
+    (void)fw::write_json(copy);
   }
 
   auto request = fw::parse_ipc_request(text, limits);
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return 0;
   }
   // No reply target: answering does nothing, which is all the fuzzer needs.
-  fw::Invoke call(request->cmd, std::move(request->body), "main", "main", {}, nullptr);
+  fw::Invoke call(request->cmd, std::move(request->body), "main", "main", nullptr);
   (void)call.plugin_command();
   read_arguments(call);
   return 0;

@@ -1,7 +1,5 @@
 #include "plugin_harness.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <chrono>
 #include <thread>
 
@@ -29,67 +27,31 @@ fw::AppContext make_context(const HarnessOptions& options) {
   settings.windows.push_back(main);
   if (!options.shell_settings.is_null()) settings.pluginSettings.insert("shell", options.shell_settings);
 
-  fw::GrantTable grants;
-  for (const char* command : granted) {
-    fw::CommandGrant grant{fw::LocalOrigin{}, {*fw::GlobPattern::compile("main")}, {}, std::nullopt};
-    grants.allowedCommands.insert(command, {grant});
-  }
+  fw::GrantTable grants = fw::testing::grants_for({std::begin(granted), std::end(granted)}, {"main"});
   fw::ScopeRecord scope;
   for (const auto& pattern : options.fs_allow) scope.allow.push_back(fw::Json{{"path", pattern}});
   for (const auto& pattern : options.fs_deny) scope.deny.push_back(fw::Json{{"path", pattern}});
   grants.globalScopes.insert("fs", scope);
-
-  return fw::AppContext{std::move(settings),
-                        fw::PackageDescriptor{},
-                        std::nullopt,
-                        std::nullopt,
-                        std::nullopt,
-                        fw::AccessAuthority(fw::ManifestMap{}, std::move(grants)),
-                        nullptr,
-                        std::nullopt};
+  return fw::testing::make_context({.settings = std::move(settings), .grants = std::move(grants), .scripts = std::nullopt, .assets = false});
 }
 
-Answer to_answer(const fw::headless::Reply& reply) {
-  return Answer{reply.ok, fw::Json::parse(reply.payload)};
+std::optional<Answer> to_answer(const std::optional<fw::headless::Reply>& reply) {
+  if (!reply) return std::nullopt;
+  return Answer{reply->ok, fw::Json::parse(reply->payload)};
 }
 
 }  // namespace
 
-Harness::Harness(std::vector<std::unique_ptr<fw::Plugin>> plugins, HarnessOptions options) {
-  auto backend = std::make_unique<fw::headless::Backend>();
-  backend_ = backend.get();
-  fw::Builder builder(std::move(backend));
-  for (auto& plugin : plugins) builder.plugin(std::move(plugin));
-  auto app = std::move(builder).build(make_context(options));
-  if (!app) {
-    build_error_ = app.error();
-    backend_ = nullptr;
-    return;
-  }
-  app_.emplace(std::move(*app));
-  backend_->start(app_->events());
-  backend_->drain();
+Harness::Harness(std::vector<std::unique_ptr<fw::Plugin>> plugins, HarnessOptions options)
+    : app_(make_context(options), [&](fw::Builder& builder) {
+        for (auto& plugin : plugins) builder.plugin(std::move(plugin));
+      }) {
+  if (app_.app) app_.start();
 }
 
-Harness::~Harness() = default;
+std::string Harness::send(const std::string& command, const fw::Json& args) { return app_.send("main", command, args); }
 
-std::string Harness::send(const std::string& command, const fw::Json& args) {
-  const std::string id = "c" + std::to_string(++next_id_);
-  nlohmann::ordered_json request;
-  request["id"] = id;
-  request["cmd"] = command;
-  request["args"] = args;
-  backend_->call("main", request.dump());
-  backend_->drain();
-  return id;
-}
-
-std::optional<Answer> Harness::answer_of(const std::string& id) const {
-  for (const auto& reply : backend_->replies("main")) {
-    if (reply.id == id) return to_answer(reply);
-  }
-  return std::nullopt;
-}
+std::optional<Answer> Harness::answer_of(const std::string& id) const { return to_answer(app_.answer_of("main", id)); }
 
 std::optional<Answer> Harness::call(const std::string& command, const fw::Json& args) {
   const std::string id = send(command, args);
@@ -101,7 +63,7 @@ std::optional<Answer> Harness::wait_for(const std::string& id) const {
   // no answer after this long has none coming.
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (true) {
-    backend_->drain();
+    app_.backend->drain();
     if (auto answer = answer_of(id)) return answer;
     if (std::chrono::steady_clock::now() > give_up) return std::nullopt;
     std::this_thread::sleep_for(std::chrono::microseconds(50));
@@ -109,8 +71,8 @@ std::optional<Answer> Harness::wait_for(const std::string& id) const {
 }
 
 void Harness::exit() const {
-  app_->handle().exit(0);
-  backend_->drain();
+  app_.handle().exit(0);
+  app_.backend->drain();
 }
 
 }  // namespace plugintest

@@ -1,14 +1,13 @@
 #pragma once
-// A real fw::App on the headless backend with the plugins under test, one window "main" on the
-// framework's local page, grants for every plugin command from that window, and the global file
-// scope of "fs". A page call goes the whole road: call key, origin, gate, plugin, reply.
+// The plugins under test on the headless test application: one window "main" on the framework's
+// local page, grants for every plugin command from that window, and the global file scope of "fs".
+// A page call goes the whole road: call key, origin, gate, plugin, reply.
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "fw/app.hpp"
-#include "fw/headless.hpp"
+#include "headless_app.hpp"
 
 namespace plugintest {
 
@@ -28,7 +27,6 @@ struct Answer {
 class Harness {
  public:
   Harness(std::vector<std::unique_ptr<fw::Plugin>> plugins, HarnessOptions options = {});
-  ~Harness();
 
   // Sends one page call from "main" and runs the loop until its answer has come (or clearly will
   // not); the answer, if one came.
@@ -39,16 +37,13 @@ class Harness {
   std::string send(const std::string& command, const fw::Json& args = fw::Json::object());
   std::optional<Answer> answer_of(const std::string& id) const;
 
-  [[nodiscard]] fw::headless::Backend& backend() const { return *backend_; }
-  [[nodiscard]] fw::AppHandle handle() const { return app_->handle(); }
-  [[nodiscard]] const std::optional<fw::Error>& build_error() const { return build_error_; }
+  [[nodiscard]] fw::headless::Backend& backend() const { return *app_.backend; }
+  [[nodiscard]] fw::AppHandle handle() const { return app_.handle(); }
+  [[nodiscard]] const std::optional<fw::Error>& build_error() const { return app_.build_error; }
   void exit() const;
 
  private:
-  fw::headless::Backend* backend_ = nullptr;
-  std::optional<fw::App> app_;
-  std::optional<fw::Error> build_error_;
-  int next_id_ = 0;
+  fw::testing::HeadlessApp app_;
 };
 
 }  // namespace plugintest

@@ -20,8 +20,8 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 TEST(Startup, RegistersPluginsThenDispatcherThenSetupStep) {
-  fw::headless::Backend backend;
-  fw::Builder builder(testing::lend(backend));
+  auto backend = std::make_shared<fw::headless::Backend>();
+  fw::Builder builder(backend);
   prepare_builder(builder);
   std::vector<std::string_view> names;
   for (const auto& plugin : builder.plugins()) names.push_back(plugin->name());
@@ -82,23 +82,23 @@ fw::AppContext failing_context(std::unique_ptr<fw::AssetTable>) { throw std::bad
 
 TEST(Startup, FailedContextBuildEndsWith101BeforeAnyWindowOrTray) {
   testing::isolated_config_dir();
-  fw::headless::Backend backend;
-  fw::Builder builder(testing::lend(backend));
+  auto backend = std::make_shared<fw::headless::Backend>();
+  fw::Builder builder(backend);
   prepare_builder(builder);
   ::testing::internal::CaptureStderr();
   const int code = start(std::move(builder), &failing_context);
   const std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(code, 101);
   EXPECT_EQ(err, std::string(context_build_failed_text) + "\n");
-  EXPECT_EQ(backend.windows_created(), 0u);
-  EXPECT_TRUE(backend.trays().empty());
+  EXPECT_EQ(backend->windows_created(), 0u);
+  EXPECT_TRUE(backend->trays().empty());
 }
 
 TEST(Startup, FailedContextBuildEndsTheProcessWith101) {
   EXPECT_EXIT(
       {
-        fw::headless::Backend backend;
-        fw::Builder builder(testing::lend(backend));
+        auto backend = std::make_shared<fw::headless::Backend>();
+        fw::Builder builder(backend);
         prepare_builder(builder);
         std::exit(start(std::move(builder), &failing_context));
       },
@@ -110,10 +110,10 @@ struct Ended {
   int code;
   std::string err;
 };
-Ended run_shell(fw::headless::Backend& backend, std::vector<std::function<void()>> actions) {
+Ended run_shell(const std::shared_ptr<fw::headless::Backend>& backend, std::vector<std::function<void()>> actions) {
   testing::isolated_config_dir();
-  for (auto& action : actions) backend.script(std::move(action));
-  fw::Builder builder(testing::lend(backend));
+  for (auto& action : actions) backend->script(std::move(action));
+  fw::Builder builder(backend);
   prepare_builder(builder);
   ::testing::internal::CaptureStderr();
   const int code = start(std::move(builder), &run_context_builder);
@@ -121,13 +121,13 @@ Ended run_shell(fw::headless::Backend& backend, std::vector<std::function<void()
 }
 
 TEST(Startup, StartsWithTheMainWindowAndOneTray) {
-  fw::headless::Backend backend;
+  auto backend = std::make_shared<fw::headless::Backend>();
   std::vector<std::string> windows;
   std::size_t trays = 0;
   auto ended = run_shell(backend, {[&] {
-                           windows = backend.open_windows();
-                           trays = backend.trays().size();
-                           backend.close_window("main");
+                           windows = backend->open_windows();
+                           trays = backend->trays().size();
+                           backend->close_window("main");
                          }});
   EXPECT_EQ(ended.code, 0);
   EXPECT_THAT(windows, ElementsAre("main"));
@@ -135,26 +135,26 @@ TEST(Startup, StartsWithTheMainWindowAndOneTray) {
 }
 
 TEST(Startup, ClosingMainWhileAnotherWindowIsOpenKeepsRunning) {
-  fw::headless::Backend backend;
+  auto backend = std::make_shared<fw::headless::Backend>();
   bool running_after_main_closed = false;
-  auto ended = run_shell(backend, {[&] { backend.click_menu_item("zenth_studio"); },
-                                   [&] { backend.close_window("main"); },
+  auto ended = run_shell(backend, {[&] { backend->click_menu_item("zenth_studio"); },
+                                   [&] { backend->close_window("main"); },
                                    [&] {
-                                     running_after_main_closed = !backend.ended() &&
-                                                                 backend.open_windows() == std::vector<std::string>{"zenth_studio"};
-                                     backend.close_window("zenth_studio");
+                                     running_after_main_closed = !backend->ended() &&
+                                                                 backend->open_windows() == std::vector<std::string>{"zenth_studio"};
+                                     backend->close_window("zenth_studio");
                                    }});
   EXPECT_TRUE(running_after_main_closed);
   EXPECT_EQ(ended.code, 0);
 }
 
 TEST(Startup, QuitWithSeveralWindowsEndsWith0AndSavesEveryWindow) {
-  fw::headless::Backend backend;
-  auto ended = run_shell(backend, {[&] { backend.click_menu_item("zenth_studio"); },
+  auto backend = std::make_shared<fw::headless::Backend>();
+  auto ended = run_shell(backend, {[&] { backend->click_menu_item("zenth_studio"); },
                                    [&] {
-                                     backend.call("main", R"({"cmd":"open_multi_display","id":"1","args":{"sessionId":"s1"}})");
+                                     backend->call("main", R"({"cmd":"open_multi_display","id":"1","args":{"sessionId":"s1"}})");
                                    },
-                                   [&] { backend.click_menu_item("quit"); }});
+                                   [&] { backend->click_menu_item("quit"); }});
   EXPECT_EQ(ended.code, 0);
   EXPECT_EQ(ended.err, "");
   std::ifstream file(testing::window_state_file());
@@ -165,18 +165,18 @@ TEST(Startup, QuitWithSeveralWindowsEndsWith0AndSavesEveryWindow) {
 }
 
 TEST(Startup, FailingTrayAbortsStartUpWithTheSetupTexts) {
-  fw::headless::Backend backend;
-  backend.fail_next_tray(fw::Error{fw::ErrorKind::Runtime, "no tray host"});
+  auto backend = std::make_shared<fw::headless::Backend>();
+  backend->fail_next_tray(fw::Error{fw::ErrorKind::Runtime, "no tray host"});
   auto ended = run_shell(backend, {});
   EXPECT_EQ(ended.code, 101);
   EXPECT_EQ(ended.err, "Failed to setup app: error encountered during setup hook: runtime error: no tray host\n");
-  EXPECT_TRUE(backend.trays().empty());
+  EXPECT_TRUE(backend->trays().empty());
 }
 
 TEST(Startup, ApplicationThatCannotBeBuiltEndsWith101) {
   // A builder whose backend has been taken cannot build an application.
-  fw::headless::Backend backend;
-  fw::Builder builder(testing::lend(backend));
+  auto backend = std::make_shared<fw::headless::Backend>();
+  fw::Builder builder(backend);
   prepare_builder(builder);
   fw::Builder emptied = std::move(builder);
   ::testing::internal::CaptureStderr();

@@ -48,16 +48,16 @@ class TrayLog : public ::testing::Test {
   void TearDown() override { fw::log::clear_sink(); }
   std::vector<SeenRecord> records_at(fw::log::Level max_level, bool fail_tray) {
     std::vector<SeenRecord> seen;
-    fw::headless::Backend backend;
-    if (fail_tray) backend.fail_next_tray(fw::Error{fw::ErrorKind::Runtime, "no tray host"});
+    auto backend = std::make_shared<fw::headless::Backend>();
+    if (fail_tray) backend->fail_next_tray(fw::Error{fw::ErrorKind::Runtime, "no tray host"});
     fw::log::set_sink(
         [&](const fw::log::Record& r) {
-          seen.push_back({r.level, std::string(r.target), std::string(r.text), backend.trays().size()});
+          seen.push_back({r.level, std::string(r.target), std::string(r.text), backend->trays().size()});
         },
         max_level);
     testing::isolated_config_dir();
-    backend.script([&] { backend.close_window("main"); });
-    fw::Builder builder(testing::lend(backend));
+    backend->script([&] { backend->close_window("main"); });
+    fw::Builder builder(backend);
     prepare_builder(builder);
     ::testing::internal::CaptureStderr();
     (void)start(std::move(builder), &run_context_builder);

@@ -1,5 +1,6 @@
 #include "context_json.hpp"
 
+#include "fw/call_texts.hpp"
 #include "fw/origin.hpp"
 #include "window_keys.hpp"
 
@@ -173,10 +174,9 @@ std::string check_answer(const fw::AppContext& context, std::string_view command
   fw::OriginPolicy policy;
   policy.app_origins = context.settings.security.appOrigins;
   const fw::OriginKind origin = fw::classify_origin(page_url, policy);
-  if (!context.authority.needs_grant(command, origin)) return "admitted 0";
-  const auto admitted = context.authority.check_call_access(command, window, webview, origin);
-  if (!admitted) return "Command " + std::string(command) + " not allowed by ACL";
-  return "admitted " + std::to_string(admitted->size());
+  const auto decision = context.authority.check_call_access(command, window, webview, origin);
+  if (!decision.goes_on()) return fw::texts::not_allowed_by_acl(command);
+  return "admitted " + std::to_string(decision.grants.size());
 }
 
 }  // namespace brenvo

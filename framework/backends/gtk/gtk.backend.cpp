@@ -70,6 +70,7 @@ void Backend::set_page_scripts(PageScripts scripts) {
   require_ui_thread("set_page_scripts");
   scripts_.assign(scripts.scripts.begin(), scripts.scripts.end());
   call_key_ = std::move(scripts.call_key);
+  max_request_bytes_ = scripts.max_request_bytes;
 }
 
 void Backend::set_application_id(std::string_view identifier) {
@@ -154,10 +155,59 @@ void Backend::post(std::function<void()> task) {
       [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
 }
 
-void Backend::register_window(const std::string& label, GtkWindow* window) { windows_[label] = window; }
+void Backend::register_window(const std::string& label, GtkWindow* window, Window* owner) {
+  windows_[label] = window;
+  views_[label] = owner;
+}
 
 void Backend::unregister_window(const std::string& label, GtkWindow* window) {
-  if (auto it = windows_.find(label); it != windows_.end() && it->second == window) windows_.erase(it);
+  if (auto it = windows_.find(label); it != windows_.end() && it->second == window) {
+    windows_.erase(it);
+    views_.erase(label);
+  }
+}
+
+// --- the transport ---
+
+namespace {
+
+void let_go(WebKitScriptMessageReply* reply, JSCContext* context) {
+  webkit_script_message_reply_unref(reply);  // unanswered, the post resolves to undefined
+  g_object_unref(context);
+}
+
+}  // namespace
+
+ReplyToken Backend::hold_post(Window& window, WebKitScriptMessageReply* reply, JSCContext* context) {
+  const ReplyToken token{next_token_++};
+  posts_.emplace(token.value, HeldPost{&window, webkit_script_message_reply_ref(reply),
+                                       JSC_CONTEXT(g_object_ref(context))});
+  return token;
+}
+
+void Backend::let_go_posts(const Window& window) {
+  std::erase_if(posts_, [&](const auto& entry) {
+    if (entry.second.window != &window) return false;
+    let_go(entry.second.reply, entry.second.context);
+    return true;
+  });
+}
+
+void Backend::reply(ReplyToken token, std::string text) {
+  auto it = posts_.find(token.value);
+  if (it == posts_.end()) return;  // answered before, or its page has gone
+  const HeldPost post = it->second;
+  posts_.erase(it);
+  if (!text.empty()) {
+    JSCValue* value = jsc_value_new_string(post.context, text.c_str());
+    webkit_script_message_reply_return_value(post.reply, value);
+    g_object_unref(value);
+  }
+  let_go(post.reply, post.context);
+}
+
+void Backend::push(std::string_view webview, std::string text) {
+  if (auto it = views_.find(webview); it != views_.end()) it->second->push(text);
 }
 
 GtkWindow* Backend::find_window(const std::optional<std::string>& label) const {
@@ -181,7 +231,3 @@ Result<std::string> Backend::private_folder() {
 std::unique_ptr<fw::Backend> make_backend() { return std::make_unique<Backend>(); }
 
 }  // namespace fw::gtk
-
-namespace fw {
-std::unique_ptr<Backend> make_default_backend() { return gtk::make_backend(); }
-}  // namespace fw

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "fw/runtime.hpp"
@@ -17,6 +18,7 @@
 namespace fw::gtk {
 
 class GtkDialogs;
+class Window;
 
 class Backend final : public fw::Backend {
  public:
@@ -37,6 +39,8 @@ class Backend final : public fw::Backend {
   Result<void> request_exit(int code) override;
   void post(std::function<void()> task) override;
   [[nodiscard]] std::vector<WorkArea> work_areas() const override;
+  void reply(ReplyToken token, std::string text) override;
+  void push(std::string_view webview, std::string text) override;
 
   // --- for the backend's own objects ---
   [[nodiscard]] bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
@@ -44,7 +48,12 @@ class Backend final : public fw::Backend {
   [[nodiscard]] RuntimeEvents* events() const { return events_; }
   [[nodiscard]] const std::vector<std::string>& page_scripts() const { return scripts_; }
   [[nodiscard]] const std::string& call_key() const { return call_key_; }
-  void register_window(const std::string& label, GtkWindow* window);
+  [[nodiscard]] std::size_t max_request_bytes() const { return max_request_bytes_; }
+  // Keeps a post's message reply until the framework answers it; the token names it.
+  ReplyToken hold_post(Window& window, WebKitScriptMessageReply* reply, JSCContext* context);
+  // Lets the window's unanswered posts go (its page was replaced, or it is gone).
+  void let_go_posts(const Window& window);
+  void register_window(const std::string& label, GtkWindow* window, Window* owner);
   void unregister_window(const std::string& label, GtkWindow* window);
   [[nodiscard]] GtkWindow* find_window(const std::optional<std::string>& label) const;
   // The web context of every window, with the local scheme and the download policy installed on
@@ -58,6 +67,15 @@ class Backend final : public fw::Backend {
   bool gtk_ready_ = false;
   std::vector<std::string> scripts_;
   std::string call_key_;
+  std::size_t max_request_bytes_ = 0;
+  struct HeldPost {
+    const Window* window;
+    WebKitScriptMessageReply* reply;
+    JSCContext* context;  // the answer's string value is made in the message's context
+  };
+  std::unordered_map<std::uint64_t, HeldPost> posts_;  // by reply token
+  std::uint64_t next_token_ = 1;
+  std::map<std::string, Window*, std::less<>> views_;
   RuntimeEvents* events_ = nullptr;
   GMainLoop* loop_ = nullptr;
   std::optional<int> exit_code_;

@@ -7,8 +7,6 @@
 #include <string_view>
 #include <utility>
 
-#include <nlohmann/json.hpp>
-
 #include "gtk.backend.hpp"
 #include "gtk.download.hpp"
 #include "gtk.icon.hpp"
@@ -29,10 +27,11 @@ void replace_token(std::string& text, std::string_view token, std::string_view v
   if (auto at = text.find(token); at != std::string::npos) text.replace(at, token.size(), value);
 }
 
-std::string bridge_source(std::string_view key, std::uint64_t page) {
+std::string bridge_source(std::string_view key, std::uint64_t page, std::size_t limit) {
   std::string source(scripts::bridge);
-  replace_token(source, "/*@KEY@*/\"\"", nlohmann::json(std::string(key)).dump());
+  replace_token(source, "/*@KEY@*/\"\"", write_json(Json(std::string(key))));
   replace_token(source, "/*@PAGE@*/0", std::to_string(page));
+  replace_token(source, "/*@LIMIT@*/16777216", std::to_string(limit));
   return source;
 }
 
@@ -48,61 +47,6 @@ void show_error_dialog(const char* text) {
   gtk_window_set_title(GTK_WINDOW(dialog), "Error");
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
-}
-
-std::string take_string(JSCValue* object, const char* name, bool* ok) {
-  JSCValue* value = jsc_value_object_get_property(object, name);
-  std::string out;
-  if (value != nullptr && jsc_value_is_string(value)) {
-    char* text = jsc_value_to_string(value);
-    out = text;
-    g_free(text);
-  } else {
-    *ok = false;
-  }
-  if (value != nullptr) g_object_unref(value);
-  return out;
-}
-
-bool plain_id(std::string_view id) {
-  for (char c : id)
-    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_'))
-      return false;
-  return true;
-}
-
-// The id the road will answer under. The page's invoke function writes it first and plain; any
-// other request is read in full.
-std::optional<std::string> call_id(std::string_view request) {
-  constexpr std::string_view head = R"({"id":")";
-  if (request.starts_with(head)) {
-    const auto end = request.find_first_of("\"\\", head.size());
-    if (end != std::string_view::npos && request[end] == '"')
-      return std::string(request.substr(head.size(), end - head.size()));
-  }
-  auto parsed = parse_json_limited(request);
-  if (!parsed || !parsed->is_object()) return std::nullopt;
-  auto it = parsed->find("id");
-  if (it == parsed->end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-// {"id": text, "ok": bool, "payload": the payload's JSON as it is}: the page parses it once.
-std::string reply_text(std::string_view id, bool ok, std::string_view payload_json) {
-  std::string text;
-  text.reserve(id.size() + payload_json.size() + 40);
-  text += R"({"id":)";
-  if (plain_id(id)) {
-    text += '"';
-    text += id;
-    text += '"';
-  } else {
-    text += nlohmann::json(std::string(id)).dump();
-  }
-  text += ok ? R"(,"ok":true,"payload":)" : R"(,"ok":false,"payload":)";
-  text += payload_json;
-  text += '}';
-  return text;
 }
 
 }  // namespace
@@ -202,7 +146,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
   gtk_window_get_position(win, &x, &y);  // the requested place, while it is not shown
   w->last_.x = x;
   w->last_.y = y;
-  backend.register_window(config.label, win);
+  backend.register_window(config.label, win, w);
 
   webkit_web_view_load_uri(w->view_, config.url.c_str());
   gtk_widget_show(GTK_WIDGET(w->view_));
@@ -223,7 +167,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
 
 Window::~Window() {
   if (show_source_ != 0) g_source_remove(show_source_);
-  release_replies();
+  backend_.let_go_posts(*this);
   if (window_ != nullptr) {
     // The framework lets go of a window that is still open (at exit): nobody is to hear of it.
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -254,7 +198,7 @@ void Window::replace_bridge_script() {
     webkit_user_content_manager_remove_script(content_, bridge_);
     webkit_user_script_unref(bridge_);
   }
-  const std::string source = bridge_source(backend_.call_key(), pending_page_);
+  const std::string source = bridge_source(backend_.call_key(), pending_page_, backend_.max_request_bytes());
   bridge_ = webkit_user_script_new_for_world(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, bridge_world,
                                              nullptr, nullptr);
@@ -271,7 +215,7 @@ void Window::on_load_changed(WebKitLoadEvent event) {
       replace_bridge_script();
     }
   } else if (event == WEBKIT_LOAD_COMMITTED) {
-    release_replies();  // their document is gone
+    backend_.let_go_posts(*this);  // their document is gone
     committed_page_ = pending_page_;
     const char* uri = webkit_web_view_get_uri(view_);
     // WebKit's error page is committed under the address that failed: it has no origin of its own,
@@ -288,87 +232,22 @@ bool Window::committed_page_is_local() const {
   return events != nullptr && !committed_url_.empty() && events->is_local_page(committed_url_);
 }
 
-namespace {
-
-void let_go(WebKitScriptMessageReply*& reply, JSCContext*& context) {
-  webkit_script_message_reply_unref(reply);  // unanswered, the post resolves to undefined
-  g_object_unref(context);
-  reply = nullptr;
-  context = nullptr;
-}
-
-}  // namespace
-
-void Window::release_replies() {
-  for (auto& [id, pending] : replies_) let_go(pending.reply, pending.context);
-  replies_.clear();
-  if (routing_.reply != nullptr) let_go(routing_.reply, routing_.context);
-}
-
 void Window::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   RuntimeEvents* events = backend_.events();
-  if (events == nullptr || value == nullptr || !jsc_value_is_object(value)) return;
-  bool ok = true;
-  IpcMessage message;
-  message.window = label_;
-  message.webview = label_;
-  message.key = take_string(value, "key", &ok);
-  message.request = take_string(value, "request", &ok);
-  JSCValue* page = jsc_value_object_get_property(value, "page");
-  if (page != nullptr && jsc_value_is_number(page)) {
-    const double number = jsc_value_to_double(page);
-    if (number >= 0 && number <= 9007199254740992.0 && std::floor(number) == number) {
-      message.page = static_cast<std::uint64_t>(number);
-    } else {
-      ok = false;
-    }
-  } else {
-    ok = false;
-  }
-  if (page != nullptr) g_object_unref(page);
-  if (!ok) return;
-  message.committed_page = committed_page_;
-  message.committed_url = committed_url_;
-  std::optional<std::string> id = call_id(message.request);
-  PendingReply outer = std::exchange(
-      routing_, {webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
-  std::string outer_id = std::exchange(routing_id_, id.value_or(std::string()));
-  events->on_ipc(message);
-  if (routing_.reply != nullptr) {
-    // Still running, or dropped: a call the road cannot answer, or one of a replaced page, is let go.
-    if (id && message.page == committed_page_ && view_ != nullptr) {
-      replies_.emplace(std::move(*id), routing_);
-    } else {
-      let_go(routing_.reply, routing_.context);
-    }
-  }
-  routing_ = outer;
-  routing_id_ = std::move(outer_id);
+  if (events == nullptr || value == nullptr || view_ == nullptr) return;  // unanswered: resolves to undefined
+  // The bridge posts one text; anything else reaches the framework as a text it cannot read.
+  char* text = jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr;
+  const ReplyToken token = backend_.hold_post(*this, reply, jsc_value_get_context(value));
+  events->on_page_message(PageMessage{text != nullptr ? std::string_view(text) : std::string_view(), label_,
+                                      committed_url_, committed_page_, token});
+  g_free(text);
 }
 
-void Window::reply(std::uint64_t page, std::string_view id, bool ok, std::string_view payload_json) {
-  if (view_ == nullptr || page != committed_page_) return;
-  PendingReply target;
-  if (routing_.reply != nullptr && id == routing_id_) {
-    target = std::exchange(routing_, {});
-  } else if (auto it = replies_.find(std::string(id)); it != replies_.end()) {
-    target = it->second;
-    replies_.erase(it);
-  } else if (routing_.reply != nullptr) {
-    target = std::exchange(routing_, {});  // the request named its id in a way call_id did not read
-  } else {
-    return;
-  }
-  if (!g_utf8_validate(id.data(), static_cast<gssize>(id.size()), nullptr) ||
-      !g_utf8_validate(payload_json.data(), static_cast<gssize>(payload_json.size()), nullptr)) {
-    let_go(target.reply, target.context);
-    return;
-  }
-  const std::string text = reply_text(id, ok, payload_json);
-  JSCValue* value = jsc_value_new_string(target.context, text.c_str());
-  webkit_script_message_reply_return_value(target.reply, value);
-  g_object_unref(value);
-  let_go(target.reply, target.context);
+void Window::push(const std::string& text) {
+  if (view_ == nullptr) return;
+  const std::string script = "__brenvo_push(" + write_json(Json(text)) + ")";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), bridge_world,
+                                      nullptr, nullptr, nullptr, nullptr);
 }
 
 Result<void> Window::focus() {
@@ -457,7 +336,7 @@ void Window::on_destroyed() {
   g_signal_handlers_disconnect_by_data(window_, this);
   if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
   g_signal_handlers_disconnect_by_data(content_, this);
-  release_replies();
+  backend_.let_go_posts(*this);
   backend_.unregister_window(label_, window_);
   window_ = nullptr;
   view_ = nullptr;

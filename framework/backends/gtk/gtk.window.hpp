@@ -5,15 +5,15 @@
 // the JSON text); that script, injected into top-level documents only, posts it with the call key
 // and its page generation to the one message handler, registered in that world only. The origin of
 // a call is what was recorded when the current page was committed, never the view's URI at call
-// time. Each post is answered through its own message reply with the reply's JSON text, a string
-// value, never script; the replies of a page that is replaced are let go unanswered.
+// time. The window hands each posted text to the framework as it is, with a reply token of the
+// backend's (fw::gtk::Backend holds the message replies); the answer is the framework's text, a
+// string value, never script. The replies of a page that is replaced are let go unanswered.
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <unordered_map>
 
 #include "fw/runtime.hpp"
 
@@ -33,8 +33,9 @@ class Window final : public NativeWindow {
   Result<void> focus() override;
   [[nodiscard]] WindowGeometry geometry() const override;
   void set_geometry(const WindowGeometry& geometry) override;
-  void reply(std::uint64_t page, std::string_view id, bool ok, std::string_view payload_json) override;
   void close() override;
+  // Hands a text to the bridge of the page shown now, which passes it on to the page world.
+  void push(const std::string& text);
 
  private:
   Window(Backend& backend, std::string label);
@@ -46,7 +47,6 @@ class Window final : public NativeWindow {
   void on_load_failed(const char* uri);
   [[nodiscard]] bool committed_page_is_local() const;
   void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
-  void release_replies();
   void on_destroyed();
 
   static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self);
@@ -72,15 +72,6 @@ class Window final : public NativeWindow {
   std::uint64_t committed_page_ = 0;
   std::string committed_url_;  // "" for an error page: no origin at all
   std::optional<std::string> failed_uri_;  // the address whose load failed, until the next commit
-  // The message reply of the call being routed right now, then those of the committed page's calls
-  // still running, by call id (a page may repeat an id; each post still gets one answer).
-  struct PendingReply {
-    WebKitScriptMessageReply* reply = nullptr;
-    JSCContext* context = nullptr;  // the answer's string value is made in the message's context
-  };
-  PendingReply routing_;
-  std::string routing_id_;
-  std::unordered_multimap<std::string, PendingReply> replies_;
   bool first_load_ = true;
   GdkWindowState state_ = GdkWindowState(0);
   guint show_source_ = 0;  // the pending first show of a new window

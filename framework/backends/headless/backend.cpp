@@ -1,6 +1,9 @@
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include "fw/headless.hpp"
+#include "fw/wire.hpp"
 
 namespace fw::headless {
 namespace {
@@ -18,9 +21,6 @@ class Window final : public NativeWindow {
     return state ? state->geometry : WindowGeometry{};
   }
   void set_geometry(const WindowGeometry& geometry) override { backend_.set_geometry(label_, geometry); }
-  void reply(std::uint64_t page, std::string_view id, bool ok, std::string_view payload) override {
-    backend_.record_reply(label_, Reply{page, std::string(id), ok, std::string(payload)});
-  }
   void close() override {
     std::string label = label_;
     Backend* backend = &backend_;
@@ -218,10 +218,26 @@ void Backend::set_geometry(const std::string& label, const WindowGeometry& geome
   }
 }
 
-void Backend::record_reply(const std::string& label, Reply reply) {
-  auto* state = mutable_window(label);
-  if (!state || reply.page != state->page) return;  // the page that asked is gone
-  state->replies.push_back(std::move(reply));
+void Backend::reply(ReplyToken token, std::string text) {
+  auto it = posts_.find(token.value);
+  if (it == posts_.end()) return;
+  const Post post = it->second;
+  posts_.erase(it);
+  auto* state = mutable_window(post.window);
+  if (text.empty() || !state || post.page != state->page) return;  // let go, or the page that asked is gone
+  // Read as the page reads it; the payload keeps the order of its members.
+  const auto read = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (!read.is_object() || !read.contains("id") || !read.contains("ok") || !read.contains("payload")) {
+    state->replies.push_back(Reply{post.page, "", false, "\"malformed reply\"", std::move(text)});
+    return;
+  }
+  state->replies.push_back(Reply{post.page, read["id"].get<std::string>(), read["ok"].get<bool>(),
+                                 read["payload"].dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
+                                 std::move(text)});
+}
+
+void Backend::push(std::string_view webview, std::string text) {
+  if (auto* state = mutable_window(webview)) state->pushes.push_back(std::move(text));
 }
 
 WindowState* Backend::mutable_window(std::string_view label) {
@@ -236,6 +252,7 @@ void Backend::close_window(const std::string& label) {
   if (it == windows_.end()) return;
   WindowGeometry last = it->second->geometry;
   windows_.erase(it);
+  std::erase_if(posts_, [&](const auto& entry) { return entry.second.window == label; });
   std::erase(focus_order_, label);
   if (events_) events_->on_window_destroyed(label, last);
 }
@@ -289,25 +306,27 @@ bool Backend::answer_dialog(bool ok, std::optional<std::vector<std::string>> pat
 
 // --- the page ---
 
-void Backend::call(const std::string& label, std::string request_json, std::optional<std::string> key,
+void Backend::call(const std::string& label, std::string_view request_json, std::optional<std::string> key,
                    std::optional<std::uint64_t> page) {
   const auto* state = window(label);
+  if (!state) return;
+  post_text(label, wire::seal_envelope(key ? *key : scripts_.call_key, page ? *page : state->page, request_json));
+}
+
+void Backend::post_text(const std::string& label, std::string_view text) {
+  const auto* state = window(label);
   if (!state || !events_) return;
-  IpcMessage message;
-  message.window = label;
-  message.webview = label;
-  message.key = key ? *key : scripts_.call_key;
-  message.page = page ? *page : state->page;
-  message.request = std::move(request_json);
-  message.committed_page = state->page;
-  message.committed_url = state->url;
-  events_->on_ipc(message);
+  const ReplyToken token{next_token_++};
+  posts_.emplace(token.value, Post{label, state->page});
+  events_->on_page_message(PageMessage{text, state->config.label, state->url, state->page, token});
 }
 
 void Backend::navigate(const std::string& label, std::string url) {
   if (auto* state = mutable_window(label)) {
     ++state->page;
     state->url = std::move(url);
+    state->pushes.clear();
+    std::erase_if(posts_, [&](const auto& entry) { return entry.second.window == label; });  // let go
   }
 }
 
@@ -316,6 +335,9 @@ const std::vector<Reply>& Backend::replies(const std::string& label) const {
   return state ? state->replies : no_replies_;
 }
 
-Backend& from(fw::Backend& backend) { return dynamic_cast<Backend&>(backend); }
+const std::vector<std::string>& Backend::pushes(const std::string& label) const {
+  const auto* state = window(label);
+  return state ? state->pushes : no_pushes_;
+}
 
 }  // namespace fw::headless

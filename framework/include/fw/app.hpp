@@ -3,7 +3,7 @@
 // builds an App; App::run runs the event loop on the calling (UI) thread until an exit request or
 // until the last window has closed.
 //
-//   fw::Builder builder = fw::Builder::with_defaults();
+//   fw::Builder builder(fw::gtk::make_backend());   // or a headless backend in tests
 //   builder.plugin(std::make_unique<MyPlugin>()).invoke_handler(&dispatch).setup(&setup);
 //   auto app = std::move(builder).build(std::move(context));
 //   if (!app) { ... app.error().display() ... }
@@ -40,8 +40,8 @@ class AppHandle {
   void exit(int code) const;
 
   [[nodiscard]] const AppContext& context() const;
-  // The global scope of a module (such as "fs"), asked of the access authority under its lock.
-  [[nodiscard]] std::optional<ScopeRecord> global_scope(std::string_view module) const;
+  // The global scope of a module (such as "fs"), or nothing; a view into the access authority.
+  [[nodiscard]] const ScopeRecord* global_scope(std::string_view module) const;
   [[nodiscard]] DialogService& dialogs() const;
   [[nodiscard]] Backend& backend() const;
 
@@ -58,9 +58,9 @@ class App;
 
 class Builder {
  public:
-  explicit Builder(std::unique_ptr<Backend> backend);
-  // The backend of this build (GTK in the executable, headless in unit tests).
-  static Builder with_defaults();
+  // The windowing backend is the caller's choice: GTK in the executable, headless in unit tests
+  // (which may keep a pointer of their own to read it after the application has gone).
+  explicit Builder(std::shared_ptr<Backend> backend);
 
   Builder(Builder&&) noexcept;
   Builder& operator=(Builder&&) noexcept;
@@ -79,7 +79,7 @@ class Builder {
   [[nodiscard]] Backend& backend() const { return *backend_; }
 
  private:
-  std::unique_ptr<Backend> backend_;
+  std::shared_ptr<Backend> backend_;
   std::vector<std::unique_ptr<Plugin>> plugins_;
   InvokeHandler invoke_handler_ = nullptr;
   SetupHandler setup_ = nullptr;

@@ -11,7 +11,6 @@
 
 #include "fw/error.hpp"
 #include "fw/json.hpp"
-#include "fw/permissions.hpp"
 
 namespace fw {
 
@@ -24,7 +23,7 @@ using InvokeBody = std::variant<Json, std::vector<std::uint8_t>>;
 class Invoke {
  public:
   Invoke(std::string command, InvokeBody body, std::string window, std::string webview,
-         std::vector<CommandGrant> grants, std::shared_ptr<InvokeReplyTarget> target);
+         std::shared_ptr<InvokeReplyTarget> target);
   Invoke(Invoke&&) noexcept;
   Invoke& operator=(Invoke&&) noexcept;
   ~Invoke();
@@ -35,13 +34,12 @@ class Invoke {
   [[nodiscard]] const InvokeBody& body() const { return body_; }
   [[nodiscard]] const std::string& window() const { return window_; }
   [[nodiscard]] const std::string& webview() const { return webview_; }
-  [[nodiscard]] const std::vector<CommandGrant>& grants() const { return grants_; }
   // The generation of the calling window's page: state that lives as long as a page keys on it.
   [[nodiscard]] std::uint64_t page() const;
   [[nodiscard]] AppHandle app() const;
 
-  // Named arguments. A missing key, a bytes payload or a value of the wrong JSON type gives the
-  // error "invalid args `KEY` for command `COMMAND`: DETAIL".
+  // Named arguments. A missing key (arguments that are not an object hold none), a bytes payload or
+  // a value of the wrong JSON type gives the error "invalid args `KEY` for command `COMMAND`: DETAIL".
   [[nodiscard]] Result<std::string> text_arg(std::string_view key) const;
   [[nodiscard]] Result<double> number_arg(std::string_view key) const;
   [[nodiscard]] Result<bool> bool_arg(std::string_view key) const;
@@ -59,11 +57,11 @@ class Invoke {
 
  private:
   [[nodiscard]] Result<const Json*> member(std::string_view key) const;
+  void send(bool ok, std::string_view payload_json);
   std::string command_;
   InvokeBody body_;
   std::string window_;
   std::string webview_;
-  std::vector<CommandGrant> grants_;
   std::shared_ptr<InvokeReplyTarget> target_;
   bool answered_ = false;
 };

@@ -13,7 +13,7 @@ namespace fw {
 struct IpcRequest {
   std::string cmd;
   std::string id;
-  InvokeBody body;  // Json (an absent "args" is an empty object) or the decoded bytes
+  InvokeBody body;  // the "args" value (an absent or null one is an empty object) or the decoded bytes
 };
 
 // Parses under `limits`; a text over either limit, not JSON, or without a text "cmd" and "id" gives

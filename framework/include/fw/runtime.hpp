@@ -3,8 +3,9 @@
 //
 // The framework owns the application's state and decides everything; a backend only makes native
 // windows with one web view each, tray icons and dialogs, runs the event loop, and reports what
-// happens back through RuntimeEvents. Every RuntimeEvents call, and every call into a backend object
-// except Backend::post, happens on the UI thread.
+// happens back through RuntimeEvents. Page calls cross as texts that only the framework reads and
+// writes (fw/wire.hpp); the backend carries them. Every RuntimeEvents call, and every call into a
+// backend object except Backend::post, happens on the UI thread.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -66,16 +67,21 @@ struct WorkArea {
   bool operator==(const WorkArea&) const = default;
 };
 
-// One page call as the backend's bridge delivers it.
-struct IpcMessage {
-  std::string window;          // label of the calling window
-  std::string webview;         // label of the calling web view
-  std::string key;             // the call key the bridge attached
-  std::uint64_t page = 0;      // the page generation the bridge attached
-  std::string request;         // JSON text {"cmd", "id", "args" | "bytes"}
-  // What the backend recorded when the web view's current page was committed:
-  std::uint64_t committed_page = 0;
-  std::string committed_url;
+// Names the post that a page message came with, so that it can be answered. The backend chooses
+// the value; the framework only hands it back.
+struct ReplyToken {
+  std::uint64_t value = 0;
+  bool operator==(const ReplyToken&) const = default;
+};
+
+// One text that a page's bridge posted, as the backend delivers it. The views live for the call of
+// RuntimeEvents::on_page_message.
+struct PageMessage {
+  std::string_view text;      // as the bridge posted it; only the framework reads it
+  std::string_view webview;   // label of the web view that posted it
+  std::string_view page_url;  // recorded when the web view's current page was committed
+  std::uint64_t page = 0;     // that page's generation
+  ReplyToken token;           // answered exactly once through Backend::reply
 };
 
 class NativeWindow {
@@ -86,8 +92,6 @@ class NativeWindow {
   virtual Result<void> focus() = 0;
   [[nodiscard]] virtual WindowGeometry geometry() const = 0;
   virtual void set_geometry(const WindowGeometry& geometry) = 0;
-  // Hands a call's answer to the page, if `page` is still the committed one; otherwise drops it.
-  virtual void reply(std::uint64_t page, std::string_view id, bool ok, std::string_view payload_json) = 0;
   // Closes the window as if the user had (the backend then reports on_window_destroyed).
   virtual void close() = 0;
 };
@@ -160,7 +164,7 @@ class RuntimeEvents {
   virtual void on_ready() = 0;
   // The window is gone (closed by the user or by close()); `last` is its geometry before it went.
   virtual void on_window_destroyed(const std::string& label, const WindowGeometry& last) = 0;
-  virtual void on_ipc(const IpcMessage& message) = 0;
+  virtual void on_page_message(const PageMessage& message) = 0;
   virtual void on_menu_event(const std::string& tray_id, const std::string& item_id) = 0;
   // The system asks the program to end (a termination signal): it ends as an exit request with
   // `code` would end it, its exit hooks run.
@@ -169,10 +173,12 @@ class RuntimeEvents {
   [[nodiscard]] virtual bool is_local_page(std::string_view page_url) const = 0;
 };
 
-// The scripts every page gets at document start, in order, and the call key the bridge attaches.
+// The scripts every page gets at document start, in order, the call key the bridge attaches, and the
+// size over which the bridge refuses a request before posting it.
 struct PageScripts {
   std::vector<std::string_view> scripts;
   std::string call_key;
+  std::size_t max_request_bytes = 16u << 20;
 };
 
 class Backend {
@@ -202,9 +208,13 @@ class Backend {
   virtual void post(std::function<void()> task) = 0;
   // The work areas of the monitors, in screen coordinates; empty when there is no display.
   [[nodiscard]] virtual std::vector<WorkArea> work_areas() const = 0;
-};
 
-// The backend that Builder::with_defaults() uses; each backend library defines it.
-std::unique_ptr<Backend> make_default_backend();
+  // The transport of page calls. A page message arrives through RuntimeEvents::on_page_message;
+  // reply answers its post with `text`, or lets the post go unanswered when `text` is empty. A token
+  // whose page has gone, or that was answered before, is ignored.
+  virtual void reply(ReplyToken token, std::string text) = 0;
+  // Hands `text` to the page that the web view shows now (events of the native side).
+  virtual void push(std::string_view webview, std::string text) = 0;
+};
 
 }  // namespace fw

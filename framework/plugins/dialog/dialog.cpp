@@ -5,13 +5,13 @@
 
 #include "../common/plugin_scripts.hpp"
 #include "fw/app.hpp"
+#include "fw/call_texts.hpp"
 
 namespace fw::plugins::dialog {
 namespace {
 
 Error bad_arg(const Invoke& call, std::string_view key, std::string_view detail) {
-  return Error{ErrorKind::InvalidArgs, "invalid args `" + std::string(key) + "` for command `" +
-                                           std::string(call.plugin_command()) + "`: " + std::string(detail)};
+  return texts::invalid_args(key, call.plugin_command(), detail);
 }
 
 // An optional member of `object` (missing or null: nothing).

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "fw/app.hpp"
+#include "fw/call_texts.hpp"
 #include "fw/log.hpp"
 #include "fw/paths.hpp"
 #include "placement.hpp"
@@ -128,8 +129,7 @@ class WindowStatePlugin final : public Plugin {
     const Json* flags = call.find_arg("flags");
     if (flags == nullptr || flags->is_null()) return fallback;
     if (!flags->is_number_unsigned() || flags->get<std::uint64_t>() > ALL) {
-      return fail(ErrorKind::InvalidArgs, "invalid args `flags` for command `" + std::string(call.plugin_command()) +
-                                              "`: expected a number from 0 to 63");
+      return std::unexpected(texts::invalid_args("flags", call.plugin_command(), "expected a number from 0 to 63"));
     }
     return static_cast<std::uint32_t>(flags->get<std::uint64_t>());
   }
@@ -140,7 +140,7 @@ class WindowStatePlugin final : public Plugin {
     std::string label = call.window();
     if (const Json* given = call.find_arg("label"); given != nullptr && !given->is_null()) {
       if (!given->is_string()) {
-        return fail(ErrorKind::InvalidArgs, "invalid args `label` for command `restore_state`: expected text or null");
+        return std::unexpected(texts::invalid_args("label", "restore_state", "expected text or null"));
       }
       label = given->get<std::string>();
     }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "fw/log.hpp"
-#include "test_app.hpp"
+#include "headless_app.hpp"
 
 namespace fw::testing {
 namespace {
@@ -52,11 +52,11 @@ class AppLifecycle : public ::testing::Test {
 };
 
 TEST_F(AppLifecycle, PluginsInitialiseInOrderAndTheSetupStepRunsAfterTheConfiguredWindow) {
-  Builder builder(std::make_unique<headless::Backend>());
-  builder.plugin(std::make_unique<RecordingPlugin>("first", "/* first */"))
-      .plugin(std::make_unique<RecordingPlugin>("second"))
-      .setup(&recording_setup);
-  Harness h(std::move(builder), make_context());
+  HeadlessApp h(make_context(), [](Builder& builder) {
+    builder.plugin(std::make_unique<RecordingPlugin>("first", "/* first */"))
+        .plugin(std::make_unique<RecordingPlugin>("second"))
+        .setup(&recording_setup);
+  });
   ASSERT_TRUE(h.app);
   EXPECT_THAT(journal(), ElementsAre("init first", "init second"));
 
@@ -81,18 +81,14 @@ TEST_F(AppLifecycle, PluginsInitialiseInOrderAndTheSetupStepRunsAfterTheConfigur
 }
 
 TEST_F(AppLifecycle, AFailingSetupStepStopsStartUpWithItsText) {
-  Builder builder(std::make_unique<headless::Backend>());
-  builder.setup(&failing_setup);
-  Harness h(std::move(builder), make_context());
+  HeadlessApp h(make_context(), [](Builder& builder) { builder.setup(&failing_setup); });
   auto result = h.app->run();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "Failed to setup app: error encountered during setup hook: no tray today");
 }
 
 TEST_F(AppLifecycle, AConfiguredWindowThatCannotBeCreatedStopsStartUp) {
-  Builder builder(std::make_unique<headless::Backend>());
-  builder.setup(&recording_setup);
-  Harness h(std::move(builder), make_context());
+  HeadlessApp h(make_context(), [](Builder& builder) { builder.setup(&recording_setup); });
   h.backend->fail_next_window(Error{ErrorKind::WebviewCreate, "no web view"});
   auto result = h.app->run();
   ASSERT_FALSE(result);
@@ -101,9 +97,7 @@ TEST_F(AppLifecycle, AConfiguredWindowThatCannotBeCreatedStopsStartUp) {
 }
 
 TEST_F(AppLifecycle, ClosingTheLastWindowEndsTheLoopWithZeroAndRunsTheExitHooks) {
-  Builder builder(std::make_unique<headless::Backend>());
-  builder.plugin(std::make_unique<RecordingPlugin>("p"));
-  Harness h(std::move(builder), make_context());
+  HeadlessApp h(make_context(), [](Builder& builder) { builder.plugin(std::make_unique<RecordingPlugin>("p")); });
   h.start();
   auto extra = WindowBuilder(h.handle(), "extra", WebviewUrl{}).build();
   ASSERT_TRUE(extra);
@@ -119,7 +113,7 @@ TEST_F(AppLifecycle, ClosingTheLastWindowEndsTheLoopWithZeroAndRunsTheExitHooks)
 }
 
 TEST_F(AppLifecycle, AnExitRequestEndsTheLoopWithItsCode) {
-  Harness h;
+  HeadlessApp h;
   h.backend->script([&] { h.handle().exit(3); });
   EXPECT_EQ(h.app->run(), 3);
 }
@@ -129,7 +123,7 @@ TEST_F(AppLifecycle, AnExitRequestThatCannotBeDeliveredLogsCleansUpAndExitsWithZ
       {
         log::set_sink([](const log::Record& r) { std::fprintf(stderr, "%.*s\n", int(r.text.size()), r.text.data()); },
                       log::Level::Error);
-        Harness h;
+        HeadlessApp h;
         h.start();
         h.backend->fail_exit_requests(Error{ErrorKind::Runtime, "loop gone"});
         h.handle().exit(0);
@@ -145,7 +139,7 @@ struct LabelCase {
 class WindowLabels : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(WindowLabels, FollowTheLabelRule) {
-  Harness h;
+  HeadlessApp h;
   h.start();
   auto made = WindowBuilder(h.handle(), GetParam().label, WebviewUrl{}).build();
   if (GetParam().error.empty()) {
@@ -170,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "runtime error: Window labels must be at most 256 bytes long; this one has 257."}));
 
 TEST_F(AppLifecycle, TheFocusRequestLeavesAMinimisedOrHiddenWindowAsItIs) {
-  Harness h;
+  HeadlessApp h;
   h.start();
   ASSERT_TRUE(WindowBuilder(h.handle(), "other", WebviewUrl{}).build());
   EXPECT_EQ(h.backend->front_window(), "other");

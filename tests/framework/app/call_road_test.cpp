@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "test_app.hpp"
+#include "headless_app.hpp"
 
 namespace fw::testing {
 namespace {
@@ -46,13 +46,10 @@ class Greeter final : public Plugin {
 
 class CallRoad : public ::testing::Test {
  protected:
-  CallRoad() : h(make_builder(), make_context(grants_for({"plugin:greeter|hello", "plugin:greeter|absent"}, {"main", "map_*"}))) {
+  CallRoad()
+      : h(make_context(grants_for({"plugin:greeter|hello", "plugin:greeter|absent"}, {"main", "map_*"})),
+          [](Builder& builder) { builder.plugin(std::make_unique<Greeter>()).invoke_handler(&handler); }) {
     h.start();
-  }
-  static Builder make_builder() {
-    Builder builder(std::make_unique<headless::Backend>());
-    builder.plugin(std::make_unique<Greeter>()).invoke_handler(&handler);
-    return builder;
   }
   static std::string request(std::string_view cmd, std::string_view args = "{}", std::string_view id = "c1") {
     return R"({"id":")" + std::string(id) + R"(","cmd":")" + std::string(cmd) + R"(","args":)" + std::string(args) + "}";
@@ -65,7 +62,7 @@ class CallRoad : public ::testing::Test {
     if (r.ok) return "ok: " + r.payload;
     return "err: " + Json::parse(r.payload).get<std::string>();
   }
-  Harness h;
+  HeadlessApp h;
 };
 
 struct CallCase {
@@ -91,11 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
         CallCase{"missing_key", "echo", "{}",
                  "err: invalid args `text` for command `echo`: command echo missing required key text"},
         CallCase{"wrong_type", "echo", R"({"text":5})",
-                 "err: invalid args `text` for command `echo`: [json.exception.type_error.302] type must be string, but is number"},
+                 "err: invalid args `text` for command `echo`: invalid type: a number, expected a string"},
         CallCase{"null_is_not_a_text", "echo", R"({"text":null})",
-                 "err: invalid args `text` for command `echo`: [json.exception.type_error.302] type must be string, but is null"},
+                 "err: invalid args `text` for command `echo`: invalid type: null, expected a string"},
         CallCase{"bool_is_not_a_number", "number", R"({"n":true})",
-                 "err: invalid args `n` for command `number`: [json.exception.type_error.302] type must be number, but is boolean"},
+                 "err: invalid args `n` for command `number`: invalid type: a boolean, expected a number"},
         CallCase{"unknown_app_command", "Echo", "{}", "err: Command Echo not found"},
         CallCase{"plugin_command", "plugin:greeter|hello", "{}", R"(ok: "hello from main")"},
         CallCase{"granted_but_not_served", "plugin:greeter|absent", "{}", "err: Command plugin:greeter|absent not found"},

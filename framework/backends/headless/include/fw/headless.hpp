@@ -17,11 +17,13 @@
 
 namespace fw::headless {
 
+// An answer as the page read it.
 struct Reply {
   std::uint64_t page;
   std::string id;
   bool ok;
-  std::string payload;  // JSON text
+  std::string payload;  // JSON text, members in the order the framework wrote them
+  std::string text;     // the whole reply text
 };
 
 struct WindowState {
@@ -34,6 +36,7 @@ struct WindowState {
   bool hidden = false;
   bool open = true;
   std::vector<Reply> replies;
+  std::vector<std::string> pushes;  // texts pushed to the page, for the page committed now
 };
 
 struct TrayState {
@@ -62,6 +65,8 @@ class Backend final : public fw::Backend {
   Result<void> request_exit(int code) override;
   void post(std::function<void()> task) override;
   [[nodiscard]] std::vector<WorkArea> work_areas() const override { return work_areas_; }
+  void reply(ReplyToken token, std::string text) override;
+  void push(std::string_view webview, std::string text) override;
 
   // --- driving the loop ---
   // Reports on_ready (once), without entering a blocking loop.
@@ -99,12 +104,18 @@ class Backend final : public fw::Backend {
   [[nodiscard]] std::size_t open_dialogs() const { return pending_dialogs_.size(); }
 
   // --- the page ---
-  // Sends a call from the page committed in `window` with this run's call key (or `key`).
-  void call(const std::string& window, std::string request_json, std::optional<std::string> key = {},
+  // Sends a call from the page committed in `window` as its bridge does: the request with this
+  // run's call key (or `key`) and the page's generation (or `page`).
+  void call(const std::string& window, std::string_view request_json, std::optional<std::string> key = {},
             std::optional<std::uint64_t> page = {});
+  // Posts `text` from the page committed in `window` as it is.
+  void post_text(const std::string& window, std::string_view text);
+  // Posts whose answer has not come (nor been let go).
+  [[nodiscard]] std::size_t unanswered_posts() const { return posts_.size(); }
   // Commits a new page in the window's web view (a navigation finished).
   void navigate(const std::string& window, std::string url);
   [[nodiscard]] const std::vector<Reply>& replies(const std::string& window) const;
+  [[nodiscard]] const std::vector<std::string>& pushes(const std::string& window) const;
 
   // --- failures on demand ---
   void fail_next_window(Error error) { window_failure_ = std::move(error); }
@@ -118,7 +129,6 @@ class Backend final : public fw::Backend {
   // Used by the backend's own window and dialog objects.
   Result<void> focus(const std::string& label);
   void set_geometry(const std::string& label, const WindowGeometry& geometry);
-  void record_reply(const std::string& label, Reply reply);
   void open_message_dialog(const MessageDialogSpec& spec, std::function<void(bool)> done);
   void open_file_dialog(const FileDialogSpec& spec,
                         std::function<void(std::optional<std::vector<std::string>>)> done);
@@ -150,11 +160,14 @@ class Backend final : public fw::Backend {
   std::mutex queue_lock_;
   std::deque<std::function<void()>> queue_;
   std::optional<Error> window_failure_, tray_failure_, exit_failure_, focus_failure_;
+  struct Post {
+    std::string window;
+    std::uint64_t page;
+  };
+  std::map<std::uint64_t, Post> posts_;  // by reply token
+  std::uint64_t next_token_ = 1;
   std::vector<Reply> no_replies_;
+  std::vector<std::string> no_pushes_;
 };
-
-// The headless backend of the running application (for tests that start the shell through
-// Builder::with_defaults()).
-Backend& from(fw::Backend& backend);
 
 }  // namespace fw::headless
