@@ -116,6 +116,37 @@ def case_commands(ctx):
     ctx.desktop.screenshot(os.path.join(ctx.out, "e2e-commands.png"))
 
 
+OVERSIZE = """(async () => {
+  const invoke = window.__BRENVO__.core.invoke;
+  const settle = (p) => p.then((value) => ({ok: true, value}), (error) => ({ok: false, error: String(error)}));
+  const r = {};
+  // Two bytes a character: over the limit in UTF-8, though not in characters.
+  r.over = await settle(invoke("get_platform_info", {pad: "\\u00e9".repeat(9 * 1024 * 1024)}));
+  r.under = await settle(invoke("get_platform_info", {pad: "\\u00e9".repeat(6 * 1024 * 1024)}));
+  // Many large calls at once: each is answered, however the bridge spaces them out.
+  const many = [];
+  for (let i = 0; i < 6; i++) many.push(settle(invoke("get_platform_info", {pad: "a".repeat(15 * 1024 * 1024)})));
+  r.many = (await Promise.all(many)).map((x) => x.ok);
+  r.small = await settle(invoke("get_platform_info"));
+  return r;
+})()"""
+
+
+def case_oversize(ctx):
+    ctx.base.page("/app", page(report_script("oversize", OVERSIZE)))
+    program = ctx.start()
+    r = ctx.reports.wait("oversize", timeout=90)
+    print(json.dumps({k: (v if k != "over" else v.get("error")) for k, v in r.items()}, indent=1)[:2000])
+    # {"id":"<32 hex digits>","cmd":"get_platform_info","args":{"pad":"..."}}
+    size = len('{"id":"') + 32 + len('","cmd":"get_platform_info","args":{"pad":"') + 2 * 9 * 1024 * 1024 + len('"}}')
+    check(r["over"] == {"ok": False, "error": "invalid page call: request too large: %d bytes (limit 16777216)" % size},
+          "a request over the limit in UTF-8 is refused with the size text (%r)" % (r["over"].get("error"),))
+    check(r["under"]["ok"], "a request under the limit is served")
+    check(r["many"] == [True] * 6, "every one of many large calls at once is served (%r)" % r["many"])
+    check(r["small"]["ok"], "a small call after them is served")
+    check("could not be read" not in program.output(), "nothing unreadable reached the UI process")
+
+
 def remote_page(name, next_url=None):
     body = ("(async () => ({api: typeof window.__BRENVO__, plugin: await %s, own: await %s, open: await %s}))()"
             % (invoke("plugin:app|version"), invoke("get_platform_info"),

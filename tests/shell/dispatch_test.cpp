@@ -84,10 +84,13 @@ TEST(DispatchWindowSize, IntegerWidthBecomesTheWindowsInnerWidth) {
 
 TEST(DispatchPlatformInfo, IgnoresArgumentsAndKeepsMemberOrder) {
   testing::RunningShell shell;
-  const auto reply = shell.call("main", "get_platform_info", {{"os", "windows"}, {"x", 1}});
-  ASSERT_TRUE(reply.ok);
-  EXPECT_THAT(reply.payload,
-              MatchesRegex(R"(\{"os":"linux","arch":"[a-z0-9_]+","version":"[^"]*","app_version":"1\.0\.3"\})"));
+  // It reads no key, so arguments that are not an object do not matter either.
+  for (const fw::Json& args : {fw::Json{{"os", "windows"}, {"x", 1}}, fw::Json::array({1, 2}), fw::Json("x")}) {
+    const auto reply = shell.call("main", "get_platform_info", args);
+    ASSERT_TRUE(reply.ok) << args.dump();
+    EXPECT_THAT(reply.payload,
+                MatchesRegex(R"(\{"os":"linux","arch":"[a-z0-9_]+","version":"[^"]*","app_version":"1\.0\.3"\})"));
+  }
 }
 
 }  // namespace

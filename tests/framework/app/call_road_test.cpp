@@ -93,7 +93,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "err: invalid args `text` for command `echo`: invalid type: null, expected a string"},
         CallCase{"bool_is_not_a_number", "number", R"({"n":true})",
                  "err: invalid args `n` for command `number`: invalid type: a boolean, expected a number"},
+        CallCase{"args_not_an_object", "echo", "[1,2]",
+                 "err: invalid args `text` for command `echo`: command echo missing required key text"},
+        CallCase{"args_a_text", "echo", R"("text")",
+                 "err: invalid args `text` for command `echo`: command echo missing required key text"},
         CallCase{"unknown_app_command", "Echo", "{}", "err: Command Echo not found"},
+        CallCase{"empty_name", "", "{}", "err: Command  not found"},
         CallCase{"plugin_command", "plugin:greeter|hello", "{}", R"(ok: "hello from main")"},
         CallCase{"granted_but_not_served", "plugin:greeter|absent", "{}", "err: Command plugin:greeter|absent not found"},
         CallCase{"no_grant", "plugin:greeter|bye", "{}", "err: Command plugin:greeter|bye not allowed by ACL"},
@@ -148,6 +153,35 @@ TEST_F(CallRoad, ACallWithAnotherKeyOrFromAPageNoLongerShownIsDroppedWithoutAnAn
   h.backend->call("main", request("echo", R"({"text":"x"})"), std::nullopt, 1);  // the page before
   ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(h.backend->replies("main").empty());
+}
+
+TEST_F(CallRoad, EveryDroppedPostIsLetGoAndItsDiagnosticsAreLimitedPerWebView) {
+  ASSERT_TRUE(WindowBuilder(h.handle(), "map_", WebviewUrl{}).build());
+  const std::string key = h.backend->page_scripts().call_key;
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 100; ++i) {
+    h.backend->post_text("main", "not an envelope");
+    h.backend->post_text("main", key + " 1 not a request");
+    h.backend->call("main", request("echo", R"({"text":"x"})"), "wrong");
+  }
+  h.backend->post_text("map_", "not an envelope");
+  std::string diagnostics = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(h.backend->unanswered_posts(), 0u);
+  EXPECT_TRUE(h.backend->replies("main").empty());
+  auto lines_about = [&](std::string_view webview) {
+    std::size_t n = 0;
+    for (std::size_t at = 0; (at = diagnostics.find("of the web view `" + std::string(webview) + "`:", at)) != std::string::npos; ++at) ++n;
+    return n;
+  };
+  EXPECT_LE(lines_about("main"), 5u) << diagnostics;
+  EXPECT_EQ(lines_about("map_"), 1u) << "another web view's lines are its own";
+
+  // The count of the lines not written comes when the web view goes.
+  ::testing::internal::CaptureStderr();
+  h.backend->close_window("map_");
+  h.backend->close_window("main");
+  diagnostics = ::testing::internal::GetCapturedStderr();
+  EXPECT_THAT(diagnostics, ::testing::HasSubstr("295 more page-call diagnostics of the web view `main` were not written"));
 }
 
 TEST_F(CallRoad, AnAnswerForAPageThatHasGoneIsDropped) {
