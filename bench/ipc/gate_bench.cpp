@@ -9,14 +9,6 @@
 
 namespace {
 
-#if BENCH_REAL_TABLES
-const fw::AccessAuthority& authority() {
-  static const fw::AppContext context = brenvo::build_app_context(fw::AssetTable::empty());
-  return context.authority;
-}
-#else
-// Mirrors the program's tables where the context library is not built: 116 keys, each with the
-// shell-window grant once or twice.
 fw::CommandGrant shell_window_grant() {
   fw::CommandGrant grant{fw::LocalOrigin{}, {}, {}, std::nullopt};
   for (const char* text : {"charts_*", "laps_*", "main", "map_*", "zenth_*"})
@@ -24,16 +16,27 @@ fw::CommandGrant shell_window_grant() {
   return grant;
 }
 
+// `keys` keys, each with the shell-window grant once or twice (as in the program's tables), among
+// them plugin:window|is_visible with two.
+fw::AccessAuthority table_of(int keys) {
+  fw::GrantTable table;
+  for (int i = 0; i + 1 < keys; ++i)
+    table.allowedCommands.insert("plugin:menu|command_" + std::to_string(i),
+                                 i % 4 == 0 ? std::vector{shell_window_grant(), shell_window_grant()}
+                                            : std::vector{shell_window_grant()});
+  table.allowedCommands.insert("plugin:window|is_visible", {shell_window_grant(), shell_window_grant()});
+  return fw::AccessAuthority(fw::ManifestMap{}, std::move(table));
+}
+
+#if BENCH_REAL_TABLES
 const fw::AccessAuthority& authority() {
-  static const fw::AccessAuthority built = [] {
-    fw::GrantTable table;
-    for (int i = 0; i < 84; ++i)
-      table.allowedCommands.insert("plugin:menu|command_" + std::to_string(i), {shell_window_grant()});
-    for (int i = 0; i < 31; ++i)
-      table.allowedCommands.insert("plugin:window|query_" + std::to_string(i), {shell_window_grant(), shell_window_grant()});
-    table.allowedCommands.insert("plugin:window|is_visible", {shell_window_grant(), shell_window_grant()});
-    return fw::AccessAuthority(fw::ManifestMap{}, std::move(table));
-  }();
+  static const fw::AppContext context = brenvo::build_app_context(fw::AssetTable::empty());
+  return context.authority;
+}
+#else
+// Mirrors the program's 116 keys where the context library is not built.
+const fw::AccessAuthority& authority() {
+  static const fw::AccessAuthority built = table_of(116);
   return built;
 }
 #endif
@@ -49,6 +52,18 @@ void admitted_two_grants(benchmark::State& state) {
   }
 }
 BENCHMARK(admitted_two_grants);
+
+// The same call in tables of 16 to 16,384 keys: the cost does not grow with the table.
+void admitted_two_grants_in_table(benchmark::State& state) {
+  const auto gate = table_of(static_cast<int>(state.range(0)));
+  const fw::OriginKind origin = fw::LocalOrigin{};
+  for (auto _ : state) {
+    auto result = gate.check_call_access("plugin:window|is_visible", "zenth_3f2a9c1e", "zenth_3f2a9c1e", origin);
+    if (result.grants.size() != 2) state.SkipWithError("the call was not admitted with two grants");
+    benchmark::DoNotOptimize(result);
+  }
+}
+BENCHMARK(admitted_two_grants_in_table)->RangeMultiplier(8)->Range(16, 16384);
 
 // An existing key from a window that fits no pattern: every pattern of both grants is tried.
 void refused(benchmark::State& state) {

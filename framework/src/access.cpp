@@ -63,20 +63,12 @@ AccessDecision AccessAuthority::check_call_access(std::string_view command, std:
   if (!grants_.deniedCommands.empty() && grants_.deniedCommands.contains(command)) return {};
   auto it = allowed_.find(command);
   if (it == allowed_.end()) return {};
-  AdmittedGrants admitted(this, it->second, CallSite{command, window, webview, origin});
-  if (admitted.empty()) return {};
-  return {Outcome::Admitted, admitted};
-}
-
-void AdmittedGrants::iterator::skip() {
-  const CommandGrant* end = view_->list_.data() + view_->list_.size();
-  while (at_ != end && !view_->authority_->grant_fits(*at_, view_->window_, view_->webview_, *view_->origin_)) ++at_;
-}
-
-AdmittedGrants::iterator& AdmittedGrants::iterator::operator++() {
-  ++at_;
-  skip();
-  return *this;
+  const std::span<const CommandGrant> list = it->second.first(std::min(it->second.size(), AdmittedGrants::max_grants));
+  std::uint64_t fits = 0;
+  for (std::size_t i = 0; i < list.size(); ++i)
+    if (grant_fits(list[i], window, webview, origin)) fits |= std::uint64_t{1} << i;
+  if (fits == 0) return {};
+  return {Outcome::Admitted, AdmittedGrants(list, fits)};
 }
 
 const ScopeRecord* AccessAuthority::global_scope(std::string_view module) const {

@@ -148,9 +148,7 @@ Result<GlobPattern> GlobPattern::compile(std::string_view text) {
   return pattern;
 }
 
-bool GlobPattern::matches(std::string_view label) const {
-  if (shape_ == Shape::Exact) return label == text_;
-  if (shape_ == Shape::Prefix) return label.starts_with(std::string_view(text_).substr(0, text_.size() - 1));
+bool GlobPattern::matches_tokens(std::string_view label) const {
   // Greedy matching with one backtrack point: the latest "*" and the label position it resumes at.
   std::size_t t = 0;    // token index
   std::size_t pos = 0;  // byte offset into the label

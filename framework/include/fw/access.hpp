@@ -2,7 +2,9 @@
 // The access authority: the run-time gate over the permission catalogues and the grant table.
 // The framework asks it about every page call (check_call_access); the file-access plugin asks it
 // for the global scope of its module. It is only read after construction.
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -20,56 +22,56 @@ inline constexpr std::string_view channel_fetch_command = "plugin:__channel__|fe
 
 class AccessAuthority;
 
-// One page call as the gate sees it. The texts are the caller's.
-struct CallSite {
-  std::string_view command;
-  std::string_view window;
-  std::string_view webview;
-  const OriginKind& origin;
-};
-
-// The grants of a key that fit a call, in list order: a view into the authority's table that is
-// valid while the authority and the call's texts are.
+// The grants of a key that fit a call, in list order: a view into the authority's table, valid
+// while the authority is. Each grant is judged once, when the call is checked.
 class AdmittedGrants {
  public:
+  static constexpr std::size_t max_grants = 64;  // of one key; further grants of a key admit nothing
+
   class iterator {
    public:
     using value_type = CommandGrant;
     using difference_type = std::ptrdiff_t;
     iterator() = default;
-    const CommandGrant& operator*() const { return *at_; }
-    const CommandGrant* operator->() const { return at_; }
-    iterator& operator++();
+    const CommandGrant& operator*() const { return list_[index_]; }
+    const CommandGrant* operator->() const { return &list_[index_]; }
+    iterator& operator++() {
+      ++index_;
+      skip();
+      return *this;
+    }
     iterator operator++(int) {
       iterator before = *this;
       ++*this;
       return before;
     }
-    bool operator==(const iterator& other) const { return at_ == other.at_; }
+    bool operator==(const iterator& other) const { return index_ == other.index_; }
 
    private:
     friend class AdmittedGrants;
-    iterator(const AdmittedGrants* view, const CommandGrant* at) : view_(view), at_(at) { skip(); }
-    void skip();
-    const AdmittedGrants* view_ = nullptr;
-    const CommandGrant* at_ = nullptr;
+    iterator(std::span<const CommandGrant> list, std::uint64_t fits, std::size_t index)
+        : list_(list), fits_(fits), index_(index) {
+      skip();
+    }
+    void skip() {
+      while (index_ < list_.size() && (fits_ >> index_ & 1u) == 0) ++index_;
+    }
+    std::span<const CommandGrant> list_;
+    std::uint64_t fits_ = 0;
+    std::size_t index_ = 0;
   };
 
   AdmittedGrants() = default;
-  [[nodiscard]] iterator begin() const { return {this, list_.data()}; }
-  [[nodiscard]] iterator end() const { return {this, list_.data() + list_.size()}; }
-  [[nodiscard]] bool empty() const { return begin() == end(); }
-  [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(std::distance(begin(), end())); }
+  [[nodiscard]] iterator begin() const { return {list_, fits_, 0}; }
+  [[nodiscard]] iterator end() const { return {list_, fits_, list_.size()}; }
+  [[nodiscard]] bool empty() const { return fits_ == 0; }
+  [[nodiscard]] std::size_t size() const { return static_cast<std::size_t>(std::popcount(fits_)); }
 
  private:
   friend class AccessAuthority;
-  AdmittedGrants(const AccessAuthority* authority, std::span<const CommandGrant> list, const CallSite& call)
-      : authority_(authority), list_(list), window_(call.window), webview_(call.webview), origin_(&call.origin) {}
-  const AccessAuthority* authority_ = nullptr;
+  AdmittedGrants(std::span<const CommandGrant> list, std::uint64_t fits) : list_(list), fits_(fits) {}
   std::span<const CommandGrant> list_;
-  std::string_view window_;
-  std::string_view webview_;
-  const OriginKind* origin_ = nullptr;
+  std::uint64_t fits_ = 0;  // bit i: grant i fits
 };
 
 // What the gate decided about one call.
@@ -93,7 +95,8 @@ class AccessAuthority {
   // and so does one of the application's own commands from a remote origin or when the
   // application declares a catalogue of its own; a call that needs one is refused when its key is
   // denied or absent, or when none of the key's grants fits its origin kind and its window or web
-  // view.
+  // view. (A key holds at most AdmittedGrants::max_grants grants that count; the generated tables
+  // hold one or two.)
   [[nodiscard]] AccessDecision check_call_access(std::string_view command, std::string_view window,
                                                  std::string_view webview, const OriginKind& origin) const;
 
@@ -108,7 +111,6 @@ class AccessAuthority {
   }
 
  private:
-  friend class AdmittedGrants;
   [[nodiscard]] bool grant_fits(const CommandGrant& grant, std::string_view window, std::string_view webview,
                                 const OriginKind& origin) const;
   void index();

@@ -14,7 +14,11 @@ class GlobPattern {
  public:
   static Result<GlobPattern> compile(std::string_view text);
 
-  [[nodiscard]] bool matches(std::string_view label) const;
+  [[nodiscard]] bool matches(std::string_view label) const {
+    if (shape_ == Shape::Exact) return label == text_;
+    if (shape_ == Shape::Prefix) return label.starts_with(std::string_view(text_).substr(0, text_.size() - 1));
+    return matches_tokens(label);
+  }
   [[nodiscard]] const std::string& text() const { return text_; }
 
   // Patterns are equal when their source texts are.
@@ -26,6 +30,7 @@ class GlobPattern {
   // A plain text, or a plain text followed by one "*" (most label patterns), compiles to a whole-text
   // or prefix test on text_ and needs no tokens.
   enum class Shape : unsigned char { Tokens, Exact, Prefix };
+  [[nodiscard]] bool matches_tokens(std::string_view label) const;
 
   std::string text_;
   std::vector<Token> tokens_;
