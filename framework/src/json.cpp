@@ -27,6 +27,8 @@ Result<Json> parse_json_limited(std::string_view text, JsonLimits limits) {
     return fail(ErrorKind::Other, "request nested too deeply (limit " + std::to_string(limits.max_depth) + ")");
   } catch (const Json::parse_error& error) {
     return fail(ErrorKind::Other, "the request is not valid JSON: parse error at byte " + std::to_string(error.byte));
+  } catch (const Json::out_of_range&) {
+    return fail(ErrorKind::Other, "the request is not valid JSON: parse error: a number out of range");
   }
 }
 

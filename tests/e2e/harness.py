@@ -27,6 +27,10 @@ class Failure(Exception):
     pass
 
 
+class PortBusy(Exception):
+    pass
+
+
 def check(condition, what):
     if not condition:
         raise Failure(what)
@@ -91,7 +95,10 @@ class Server:
                 self.send_header("Content-Length", "0")
                 self.end_headers()
 
-        self.httpd = http.server.ThreadingHTTPServer((host, port), Handler)
+        try:
+            self.httpd = http.server.ThreadingHTTPServer((host, port), Handler)
+        except OSError as e:
+            raise PortBusy("port %d of %s is busy (%s): another test run uses it?" % (port, host, e.strerror))
         self.httpd.daemon_threads = True
         self.origin = "http://%s:%d" % (host, port)
         threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
@@ -322,7 +329,11 @@ def main(cases):
     if not m:
         print("BASE_URL must be http://127.0.0.1:PORT", file=sys.stderr)
         return 2
-    ctx = Context(args.exe, int(m.group(1)), args.out)
+    try:
+        ctx = Context(args.exe, int(m.group(1)), args.out)
+    except PortBusy as e:
+        print("e2e:", e, file=sys.stderr, flush=True)
+        return 1
     ctx.probe = args.probe
     try:
         cases[args.case](ctx)

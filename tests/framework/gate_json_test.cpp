@@ -36,7 +36,7 @@ TEST(ParseJsonLimited, RefusesTextsOverTheLimits) {
 }
 
 TEST(ParseJsonLimited, ReportsTheParseError) {
-  for (std::string_view text : {"{", "[1] x", "", "\"\xff\"", "{'a':1}"}) {
+  for (std::string_view text : {"{", "[1] x", "", "\"\xff\"", "{'a':1}", "[21e308]"}) {
     SCOPED_TRACE(text);
     auto result = parse_json_limited(text);
     ASSERT_FALSE(result);
