@@ -19,7 +19,7 @@ class Probe final : public fw::RuntimeEvents {
   void on_ready() override {
     fw::WindowConfig config;
     config.label = "main";
-    config.url = url_;
+    config.page_url = url_;
     config.title = "probe";
     config.width = 1280;
     config.height = 800;

@@ -68,7 +68,7 @@ fw::ScopeRecord to_scope_record(t::JsonList allow, t::JsonList deny) {
   return fw::ScopeRecord{*to_scope(allow), *to_scope(deny)};
 }
 
-// Window values, one converter per kind of window_keys.hpp.
+// Window values, one converter per kind of fw/window_keys.hpp.
 std::string Text(t::Text v) { return std::string(v); }
 std::optional<std::string> OptText(const t::OptText& v) { return to_string(v); }
 bool Bool(bool v) { return v; }
@@ -92,8 +92,8 @@ std::optional<fw::Url> OptUrl(const t::OptUrl& v) {
 
 fw::WindowDescriptor make_window(const t::Window& d) {
   fw::WindowDescriptor w;
-#define BRENVO_COPY_KEY(kind, name) w.name = kind(d.name);
-  BRENVO_WINDOW_KEYS(BRENVO_COPY_KEY)
+#define BRENVO_COPY_KEY(kind, member, json_key, initial) w.member = kind(d.member);
+  FW_WINDOW_KEYS(BRENVO_COPY_KEY)
 #undef BRENVO_COPY_KEY
   return w;
 }

@@ -8,7 +8,7 @@
 #include <span>
 #include <string_view>
 
-#include "window_keys.hpp"
+#include "fw/window_keys.hpp"
 
 namespace brenvo::tables {
 
@@ -89,8 +89,8 @@ struct WebviewUrl {
 };
 
 struct Window {
-#define BRENVO_WINDOW_FIELD(kind, name) kind name;
-  BRENVO_WINDOW_KEYS(BRENVO_WINDOW_FIELD)
+#define BRENVO_WINDOW_FIELD(kind, member, json_key, initial) kind member;
+  FW_WINDOW_KEYS(BRENVO_WINDOW_FIELD)
 #undef BRENVO_WINDOW_FIELD
 };
 

@@ -35,7 +35,7 @@ void AppState::on_ready() {
     if (!descriptor.create) continue;
     auto window = WindowBuilder(app, descriptor).build();
     if (!window) {
-      startup_error = Error{ErrorKind::Setup, "Failed to setup app: " + window.error().display()};
+      startup_error = Error{ErrorKind::Other, "Failed to setup app: " + window.error().display()};
       request_exit(101);
       return;
     }
@@ -43,7 +43,7 @@ void AppState::on_ready() {
   if (context.assets) context.assets->setup();
   if (setup) {
     if (auto done = setup(app); !done) {
-      startup_error = Error{ErrorKind::Setup, "Failed to setup app: error encountered during setup hook: " +
+      startup_error = Error{ErrorKind::Other, "Failed to setup app: error encountered during setup hook: " +
                                                   done.error().display()};
       request_exit(101);
     }
@@ -58,7 +58,7 @@ NativeWindow* AppState::find_window(std::string_view label) {
 Result<Window> AppState::create_window(WindowConfig config) {
   if (auto valid = check_window_label(config.label); !valid) return std::unexpected(valid.error());
   if (windows.contains(config.label))
-    return fail(ErrorKind::WindowLabel, "a window with label `" + config.label + "` already exists");
+    return fail(ErrorKind::Other, "a window with label `" + config.label + "` already exists");
   if (!config.icon && context.windowIcon) config.icon = context.windowIcon;
   auto native = backend->create_window(config);
   if (!native) return std::unexpected(native.error());

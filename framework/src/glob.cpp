@@ -1,5 +1,7 @@
 #include "fw/glob.hpp"
 
+#include <glib.h>
+
 #include <optional>
 
 namespace fw {
@@ -7,34 +9,11 @@ namespace {
 
 // Decodes one UTF-8 code point at `pos` and advances past it; nothing on a malformed sequence.
 std::optional<char32_t> next_code_point(std::string_view text, std::size_t& pos) {
-  const unsigned char lead = static_cast<unsigned char>(text[pos]);
-  std::size_t length = 0;
-  char32_t cp = 0;
-  if (lead < 0x80) {
-    ++pos;
-    return lead;
-  } else if ((lead & 0xE0) == 0xC0) {
-    length = 2;
-    cp = lead & 0x1F;
-  } else if ((lead & 0xF0) == 0xE0) {
-    length = 3;
-    cp = lead & 0x0F;
-  } else if ((lead & 0xF8) == 0xF0) {
-    length = 4;
-    cp = lead & 0x07;
-  } else {
-    return std::nullopt;
-  }
-  if (pos + length > text.size()) return std::nullopt;
-  for (std::size_t i = 1; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[pos + i]);
-    if ((c & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (c & 0x3F);
-  }
-  static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (cp < smallest[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  pos += length;
-  return cp;
+  const gunichar c = g_utf8_get_char_validated(text.data() + pos, static_cast<gssize>(text.size() - pos));
+  if (c == static_cast<gunichar>(-1) || c == static_cast<gunichar>(-2)) return std::nullopt;
+  // GLib reads a NUL byte as the end of the text; a label may hold one.
+  pos += c == 0 ? 1 : static_cast<std::size_t>(g_utf8_skip[static_cast<unsigned char>(text[pos])]);
+  return static_cast<char32_t>(c);
 }
 
 std::unexpected<Error> reject(std::string_view text, std::string_view why) {

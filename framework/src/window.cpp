@@ -66,32 +66,14 @@ Result<void> Window::close() const {
 
 // --- WindowBuilder ------------------------------------------------------------------------------
 
-WindowBuilder::WindowBuilder(const AppHandle& app, std::string label, WebviewUrl url)
-    : state_(app.state()), label_(std::move(label)), url_(std::move(url)) {}
+WindowBuilder::WindowBuilder(const AppHandle& app, std::string label, WebviewUrl url) : state_(app.state()) {
+  config_.label = std::move(label);
+  config_.url = std::move(url);
+  config_.title.clear();  // a window made by code has no title until it is given one
+}
 
-WindowBuilder::WindowBuilder(const AppHandle& app, const WindowDescriptor& d)
-    : state_(app.state()), label_(d.label), url_(d.url) {
-  config_.title = d.title;
-  config_.width = d.width;
-  config_.height = d.height;
-  config_.min_width = d.minWidth;
-  config_.min_height = d.minHeight;
-  config_.max_width = d.maxWidth;
-  config_.max_height = d.maxHeight;
-  config_.x = d.x;
-  config_.y = d.y;
-  config_.center = d.center;
-  config_.resizable = d.resizable;
-  config_.maximizable = d.maximizable;
-  config_.minimizable = d.minimizable;
-  config_.closable = d.closable;
-  config_.decorations = d.decorations;
-  config_.visible = d.visible;
-  config_.focus = d.focus;
-  config_.maximized = d.maximized;
-  config_.fullscreen = d.fullscreen;
-  config_.always_on_top = d.alwaysOnTop;
-  config_.skip_taskbar = d.skipTaskbar;
+WindowBuilder::WindowBuilder(const AppHandle& app, const WindowDescriptor& descriptor) : state_(app.state()) {
+  static_cast<WindowDescriptor&>(config_) = descriptor;
 }
 
 WindowBuilder& WindowBuilder::title(std::string title) {
@@ -127,12 +109,11 @@ WindowBuilder& WindowBuilder::visible(bool visible) {
 }
 
 Result<Window> WindowBuilder::build() {
-  config_.label = label_;
-  if (url_.kind == WebviewUrl::Kind::External && url_.url) {
-    config_.url = url_.url->str();
+  if (config_.url.kind == WebviewUrl::Kind::External && config_.url.url) {
+    config_.page_url = config_.url.url->str();
   } else {
     // Pages of the asset table are served through the framework's own local origin.
-    config_.url = "fw://localhost/" + url_.path;
+    config_.page_url = "fw://localhost/" + config_.url.path;
   }
   return state_->create_window(config_);
 }

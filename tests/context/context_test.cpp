@@ -173,8 +173,8 @@ TEST_F(Context, SettingsHoldTheConfiguredValues) {
   main.title = "Brenvo \u2014 Tessaline";
   main.width = 1280;
   main.height = 800;
-  main.minWidth = 900;
-  main.minHeight = 600;
+  main.min_width = 900;
+  main.min_height = 600;
   main.center = true;
   ASSERT_EQ(s.windows.size(), 1u);
   EXPECT_EQ(s.windows[0], main);

@@ -106,7 +106,7 @@ TEST_F(TrayMenu, StudioItemOpensOneStudioWindowAndReopensItAfterClose) {
   backend.click_menu_item("zenth_studio");
   const auto* studio = backend.window("zenth_studio");
   ASSERT_NE(studio, nullptr);
-  EXPECT_EQ(studio->config.url, std::string(base_url) + "/zenth");
+  EXPECT_EQ(studio->config.page_url, std::string(base_url) + "/zenth");
   EXPECT_EQ(studio->config.title, "Brenvo Zenth Studio");
   EXPECT_EQ(studio->config.width, 1400.0);
   EXPECT_EQ(studio->config.height, 900.0);

@@ -33,7 +33,7 @@ TEST_F(WindowCommands, OpenWindowOnMainFocusesItUnchanged) {
   EXPECT_TRUE(open_window(app, "main", "Other", "/elsewhere", 10, 20));
   EXPECT_EQ(backend.front_window(), "main");
   EXPECT_EQ(backend.window("main")->config.title, before.title);
-  EXPECT_EQ(backend.window("main")->url, before.url);
+  EXPECT_EQ(backend.window("main")->url, before.page_url);
   EXPECT_EQ(backend.window("main")->config.width, before.width);
   EXPECT_EQ(backend.windows_created(), 1u);
 }
@@ -48,7 +48,7 @@ TEST_F(WindowCommands, OpenWindowOpensCentredResizableOnceThenFocuses) {
   ASSERT_TRUE(open_window(app, "reports", "Reports", "/app", 800, 600));
   const auto* w = backend.window("reports");
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->config.url, page("/app"));
+  EXPECT_EQ(w->config.page_url, page("/app"));
   EXPECT_EQ(w->config.title, "Reports");
   EXPECT_TRUE(w->config.center);
   EXPECT_TRUE(w->config.resizable);
@@ -86,7 +86,7 @@ TEST_P(OpenWindowRoutes, OpensOnlyPagesOfTheApplicationsOrigin) {
   }
   EXPECT_EQ(backend.open_windows().size(), c.opens ? 2u : 1u);
   if (!c.opens) return;
-  auto opened = fw::Url::parse(backend.window(c.label)->config.url);
+  auto opened = fw::Url::parse(backend.window(c.label)->config.page_url);
   ASSERT_TRUE(opened.has_value());
   EXPECT_TRUE(opened->same_origin(*fw::Url::parse(base_url)));
   if (c.page) {
@@ -129,7 +129,7 @@ TEST_P(StudioIds, LabelFromTheFirstEightBytesPageFromTheEncodedId) {
   ASSERT_TRUE(open_zenth_studio(app, c.session_id));
   const auto* w = backend.window(c.label);
   ASSERT_NE(w, nullptr);
-  EXPECT_EQ(w->config.url, page("/zenth?session=" + c.query));
+  EXPECT_EQ(w->config.page_url, page("/zenth?session=" + c.query));
   EXPECT_EQ(w->config.title, "Brenvo Zenth Studio");
   EXPECT_EQ(w->config.width, 1400.0);
   EXPECT_EQ(w->config.height, 900.0);
@@ -189,7 +189,7 @@ TEST_F(WindowCommands, MultiDisplayOpensTheThreeSessionWindows) {
                             Expected{"laps_s1", "Lap Analysis", "laps", 600, 800}}) {
     const auto& config = backend.window(e.label)->config;
     EXPECT_EQ(config.title, e.title);
-    EXPECT_EQ(config.url, page(std::string("/zenth?session=s1&view=") + e.view));
+    EXPECT_EQ(config.page_url, page(std::string("/zenth?session=s1&view=") + e.view));
     EXPECT_EQ(config.width, e.width);
     EXPECT_EQ(config.height, e.height);
     EXPECT_FALSE(config.center);
@@ -221,7 +221,7 @@ TEST_F(WindowCommands, MultiDisplayWithABadShortIdOpensNothing) {
 
 TEST_F(WindowCommands, MultiDisplayStopsAtTheFirstFailedCreation) {
   ASSERT_TRUE(open_window(app, "map_s1", "Map", "/map", 300, 300));
-  backend.fail_next_window(fw::Error{fw::ErrorKind::WebviewCreate, "no web view"});
+  backend.fail_next_window(fw::Error{fw::ErrorKind::Other, "no web view"});
   EXPECT_EQ(error_of(open_multi_display(app, "s1")), "no web view");
   EXPECT_THAT(backend.open_windows(), ElementsAre("main", "map_s1"));
 }

@@ -5,7 +5,7 @@
 #include <map>
 #include <vector>
 
-#include "window_keys.hpp"
+#include "fw/window_keys.hpp"
 
 namespace contextgen {
 namespace {
@@ -182,7 +182,7 @@ class Pools {
 
 std::string opt_text(const std::optional<std::string>& v) { return v ? lit(*v) : "std::nullopt"; }
 
-// Window values, one writer per kind of window_keys.hpp.
+// Window values, one writer per kind of fw/window_keys.hpp.
 struct WindowWriter {
   Pools& pools;
   std::string Text(const std::string& v) { return lit(v); }
@@ -205,8 +205,8 @@ std::string emit_settings(const AppConfig& app, Pools& pools) {
   WindowWriter w{pools};
   for (const auto& window : s.windows) {
     out += "    {\n";
-#define BRENVO_WRITE_KEY(kind, name) out += "        ." #name " = " + w.kind(window.name) + ",\n";
-    BRENVO_WINDOW_KEYS(BRENVO_WRITE_KEY)
+#define BRENVO_WRITE_KEY(kind, member, json_key, initial) out += "        ." #member " = " + w.kind(window.member) + ",\n";
+    FW_WINDOW_KEYS(BRENVO_WRITE_KEY)
 #undef BRENVO_WRITE_KEY
     out += "    },\n";
   }

@@ -1,6 +1,6 @@
 #include "settings.hpp"
 
-#include "window_keys.hpp"
+#include "fw/window_keys.hpp"
 
 namespace contextgen {
 namespace {
@@ -34,7 +34,7 @@ Result<fw::Url> parse_url(const Input& in, const std::string& text) {
   return url;
 }
 
-// The readers of window values, one per kind of window_keys.hpp.
+// The readers of window values, one per kind of fw/window_keys.hpp.
 struct WindowReader {
   const Input& in;
   std::string where;
@@ -113,9 +113,9 @@ Result<fw::WindowDescriptor> read_window(const Input& in, const Json& obj, std::
   WindowReader r{in, "window " + std::to_string(index)};
   for (const auto& [key, value] : obj.items()) {
     Result<void> ok = refuse(in.file, r.where + " has an unknown key " + tick(key));
-#define BRENVO_READ_KEY(kind, name) \
-  if (key == #name) ok = r.kind(#name, value, w.name);
-    BRENVO_WINDOW_KEYS(BRENVO_READ_KEY)
+#define BRENVO_READ_KEY(kind, member, json_key, initial) \
+  if (key == json_key) ok = r.kind(json_key, value, w.member);
+    FW_WINDOW_KEYS(BRENVO_READ_KEY)
 #undef BRENVO_READ_KEY
     if (!ok) return std::unexpected(ok.error());
   }

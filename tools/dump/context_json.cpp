@@ -2,7 +2,7 @@
 
 #include "fw/call_texts.hpp"
 #include "fw/origin.hpp"
-#include "window_keys.hpp"
+#include "fw/window_keys.hpp"
 
 namespace brenvo {
 namespace {
@@ -89,7 +89,7 @@ OrderedJson grants(const fw::GrantTable& table) {
           {"hasAppManifest", table.hasAppManifest}};
 }
 
-// One writer per kind of value in window_keys.hpp.
+// One writer per kind of value in fw/window_keys.hpp.
 OrderedJson window_value(const std::string& v) { return v; }
 OrderedJson window_value(bool v) { return v; }
 OrderedJson window_value(double v) { return v; }
@@ -103,8 +103,8 @@ OrderedJson window_value(const std::optional<T>& v) {
 
 OrderedJson window(const fw::WindowDescriptor& w) {
   OrderedJson out = OrderedJson::object();
-#define BRENVO_DUMP_WINDOW_KEY(kind, key) out[#key] = window_value(w.key);
-  BRENVO_WINDOW_KEYS(BRENVO_DUMP_WINDOW_KEY)
+#define BRENVO_DUMP_WINDOW_KEY(kind, member, json_key, initial) out[json_key] = window_value(w.member);
+  FW_WINDOW_KEYS(BRENVO_DUMP_WINDOW_KEY)
 #undef BRENVO_DUMP_WINDOW_KEY
   return out;
 }

@@ -222,7 +222,7 @@ Result<std::string> Backend::private_folder() {
   std::string path = std::string(g_get_user_runtime_dir()) + "/" + (program != nullptr ? program : "fw") + "-XXXXXX";
   g_mkdir_with_parents(g_get_user_runtime_dir(), 0700);
   if (g_mkdtemp_full(path.data(), 0700) == nullptr) {
-    return fail(ErrorKind::Io, std::string("failed to create a private folder: ") + g_strerror(errno));
+    return fail(ErrorKind::Other, std::string("failed to create a private folder: ") + g_strerror(errno));
   }
   folder_ = path;
   return path;

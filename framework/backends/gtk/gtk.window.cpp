@@ -60,7 +60,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
                             self->content_, nullptr);
   if (view == nullptr || !WEBKIT_IS_WEB_VIEW(view)) {
     show_error_dialog("Could not create a WebKitGTK web view. Check that WebKitGTK 4.1 is installed.");
-    return fail(ErrorKind::WebviewCreate, "failed to create the web view of window `" + config.label + "`");
+    return fail(ErrorKind::Other, "failed to create the web view of window `" + config.label + "`");
   }
   self->view_ = WEBKIT_WEB_VIEW(view);
   // A document restored from the back-forward cache would keep the generation it was made with,
@@ -71,7 +71,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
     g_object_ref_sink(self->view_);
     g_object_unref(self->view_);
     self->view_ = nullptr;
-    return fail(ErrorKind::WebviewCreate, "failed to register the message handler of window `" + config.label + "`");
+    return fail(ErrorKind::Other, "failed to register the message handler of window `" + config.label + "`");
   }
   Window* w = self.get();
   const std::string signal = std::string("script-message-with-reply-received::") + handler_name;
@@ -148,7 +148,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
   w->last_.y = y;
   backend.register_window(config.label, win, w);
 
-  webkit_web_view_load_uri(w->view_, config.url.c_str());
+  webkit_web_view_load_uri(w->view_, config.page_url.c_str());
   gtk_widget_show(GTK_WIDGET(w->view_));
   if (config.visible) {
     // Shown from the loop, after the plugins have seen the window: a remembered geometry is the

@@ -23,7 +23,7 @@ class Backend;
 
 class Window final : public NativeWindow {
  public:
-  // Creates the native window and loads config.url; shows an "Error" dialog and fails when the web
+  // Creates the native window and loads config.page_url; shows an "Error" dialog and fails when the web
   // view cannot be made.
   static Result<std::unique_ptr<Window>> create(Backend& backend, const WindowConfig& config);
   ~Window() override;

@@ -73,7 +73,7 @@ Result<std::unique_ptr<NativeWindow>> Backend::create_window(const WindowConfig&
   auto state = std::make_unique<WindowState>();
   state->config = config;
   state->serial = next_serial_++;
-  state->url = config.url;
+  state->url = config.page_url;
   state->hidden = !config.visible;
   auto& g = state->geometry;
   g.width = static_cast<std::uint32_t>(config.width);

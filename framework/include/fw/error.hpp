@@ -1,6 +1,7 @@
 #pragma once
-// One error type for the framework: a category and a message. Everything fallible returns
-// fw::Result<T>; native errors (GError and the like) are adapted where they arise.
+// One error type for the framework: a message, and a kind where the kind changes what happens.
+// Everything fallible returns fw::Result<T>; native errors (GError and the like) are adapted where
+// they arise.
 #include <expected>
 #include <string>
 #include <utility>
@@ -8,14 +9,8 @@
 namespace fw {
 
 enum class ErrorKind {
-  Runtime,         // a failure of the windowing runtime; shown as "runtime error: {}"
-  WindowLabel,     // a window label already in use
-  WebviewCreate,   // the web view could not be created
-  InvalidArgs,     // a command argument is missing or ill-typed
-  Setup,           // the setup step failed
-  Io,
-  Scope,           // a path outside the file scope
-  Other,
+  Other,    // shown as its message
+  Runtime,  // a failure of the windowing runtime; shown as "runtime error: {}"
 };
 
 struct Error {

@@ -16,6 +16,7 @@
 
 #include "fw/error.hpp"
 #include "fw/icon.hpp"
+#include "fw/settings.hpp"
 
 namespace fw {
 
@@ -35,26 +36,10 @@ struct WindowGeometry {
   bool operator==(const WindowGeometry&) const = default;
 };
 
-struct WindowConfig {
-  std::string label;
-  std::string url;  // the page the web view loads
-  std::string title;
-  double width = 800;  // inner size, logical pixels
-  double height = 600;
-  std::optional<double> min_width, min_height, max_width, max_height;
-  std::optional<double> x, y;  // outer position; unset: the system places the window
-  bool center = false;         // centred on the primary monitor (when no position is set)
-  bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
-  bool closable = true;
-  bool decorations = true;
-  bool visible = true;
-  bool focus = true;
-  bool maximized = false;
-  bool fullscreen = false;
-  bool always_on_top = false;
-  bool skip_taskbar = false;
+// A window to create: its configured record (the label and every window key) and what the
+// framework resolved from it, the page the web view loads and the icon.
+struct WindowConfig : WindowDescriptor {
+  std::string page_url;
   std::optional<IconImage> icon;
 };
 

@@ -9,6 +9,7 @@
 #include "fw/ordered_map.hpp"
 #include "fw/semver.hpp"
 #include "fw/url.hpp"
+#include "fw/window_keys.hpp"
 
 namespace fw {
 
@@ -20,69 +21,24 @@ struct WebviewUrl {
   bool operator==(const WebviewUrl&) const = default;
 };
 
-// The settings of one window, under the framework's window keys in the framework's order.
+// The settings of one window, under the framework's window keys in the framework's order; the
+// kinds of their values:
+namespace window_value {
+using Text = std::string;
+using OptText = std::optional<std::string>;
+using Bool = bool;
+using OptBool = std::optional<bool>;
+using Num = double;
+using OptNum = std::optional<double>;
+using OptJson = std::optional<Json>;
+using OptUrl = std::optional<Url>;
+using WebviewUrl = fw::WebviewUrl;
+}  // namespace window_value
+
 struct WindowDescriptor {
-  std::string label = "main";
-  bool create = true;
-  WebviewUrl url;
-  std::optional<std::string> userAgent;
-  bool dragDropEnabled = true;
-  bool center = false;
-  std::optional<double> x;
-  std::optional<double> y;
-  double width = 800;
-  double height = 600;
-  std::optional<double> minWidth;
-  std::optional<double> minHeight;
-  std::optional<double> maxWidth;
-  std::optional<double> maxHeight;
-  std::optional<Json> preventOverflow;
-  bool resizable = true;
-  bool maximizable = true;
-  bool minimizable = true;
-  bool closable = true;
-  std::string title = "Window";
-  bool fullscreen = false;
-  bool focus = true;
-  bool focusable = true;
-  bool transparent = false;
-  bool maximized = false;
-  bool visible = true;
-  bool decorations = true;
-  bool alwaysOnBottom = false;
-  bool alwaysOnTop = false;
-  bool visibleOnAllWorkspaces = false;
-  bool contentProtected = false;
-  bool skipTaskbar = false;
-  std::optional<std::string> windowClassname;
-  std::optional<std::string> theme;
-  std::string titleBarStyle = "default";
-  std::optional<Json> trafficLightPosition;
-  bool hiddenTitle = false;
-  bool acceptFirstMouse = false;
-  std::optional<std::string> tabbingIdentifier;
-  std::optional<std::string> additionalBrowserArgs;
-  bool shadow = true;
-  std::optional<Json> windowEffects;
-  bool incognito = false;
-  std::optional<std::string> parent;
-  std::optional<Url> proxyUrl;
-  bool zoomHotkeysEnabled = false;
-  bool browserExtensionsEnabled = false;
-  bool useHttpsScheme = false;
-  std::optional<bool> devtools;
-  std::optional<std::string> backgroundColor;
-  std::optional<std::string> backgroundThrottling;
-  bool javascriptDisabled = false;
-  bool allowLinkPreview = true;
-  bool disableInputAccessoryView = false;
-  std::optional<std::string> dataDirectory;
-  std::optional<std::string> dataStoreIdentifier;
-  std::string scrollBarStyle = "default";
-  std::optional<std::string> activityName;
-  std::optional<std::string> createdByActivityName;
-  std::optional<std::string> requestedBySceneIdentifier;
-  bool generalAutofillEnabled = true;
+#define FW_WINDOW_MEMBER(kind, member, json_key, initial) window_value::kind member = initial;
+  FW_WINDOW_KEYS(FW_WINDOW_MEMBER)
+#undef FW_WINDOW_MEMBER
   bool operator==(const WindowDescriptor&) const = default;
 };
 

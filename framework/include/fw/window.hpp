@@ -63,8 +63,6 @@ class WindowBuilder {
 
  private:
   AppState* state_;
-  std::string label_;
-  WebviewUrl url_;
   WindowConfig config_;
 };
 

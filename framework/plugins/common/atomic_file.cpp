@@ -14,7 +14,7 @@ namespace fw::plugins {
 namespace {
 
 Error io_error(std::string_view shown, int error) {
-  return Error{ErrorKind::Io, "cannot write `" + std::string(shown) + "`: " + std::strerror(error)};
+  return Error{ErrorKind::Other, "cannot write `" + std::string(shown) + "`: " + std::strerror(error)};
 }
 
 std::string temp_name(const std::string& name) {
@@ -56,11 +56,11 @@ Result<void> replace_file_at(int folder, const std::string& name, std::string_vi
   if (::fstatat(folder, name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
     had_old = true;
     if (!S_ISREG(old.st_mode)) {
-      return fail(ErrorKind::Io, "cannot write `" + std::string(shown) + "`: " +
+      return fail(ErrorKind::Other, "cannot write `" + std::string(shown) + "`: " +
                                      (S_ISDIR(old.st_mode) ? "it is a folder" : "it is not a regular file"));
     }
     if (!writable_by_its_bits(old) || ::faccessat(folder, name.c_str(), W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0) {
-      return fail(ErrorKind::Io, "cannot write `" + std::string(shown) + "`: the file is read-only");
+      return fail(ErrorKind::Other, "cannot write `" + std::string(shown) + "`: the file is read-only");
     }
   } else if (errno != ENOENT) {
     return std::unexpected(io_error(shown, errno));

@@ -14,11 +14,11 @@ namespace fw::plugins {
 
 Result<std::string> read_regular(int fd, std::size_t limit) {
   struct stat info {};
-  if (::fstat(fd, &info) != 0) return fail(ErrorKind::Io, std::strerror(errno));
+  if (::fstat(fd, &info) != 0) return fail(ErrorKind::Other, std::strerror(errno));
   if (!S_ISREG(info.st_mode)) {
-    return fail(ErrorKind::Io, S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
+    return fail(ErrorKind::Other, S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a regular file");
   }
-  auto too_large = [&] { return fail(ErrorKind::Io, "it is larger than " + std::to_string(limit) + " bytes"); };
+  auto too_large = [&] { return fail(ErrorKind::Other, "it is larger than " + std::to_string(limit) + " bytes"); };
   const auto size = static_cast<std::size_t>(std::max<off_t>(info.st_size, 0));
   if (size > limit) return too_large();
 
@@ -36,7 +36,7 @@ Result<std::string> read_regular(int fd, std::size_t limit) {
     const ssize_t n = ::read(fd, data.data() + used, data.size() - used);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(ErrorKind::Io, std::strerror(errno));
+      return fail(ErrorKind::Other, std::strerror(errno));
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
@@ -50,8 +50,8 @@ Result<std::string> read_bounded_regular_file(const std::string& path, std::size
   Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (!fd) {
     const int error = errno;
-    if (error == ENOENT) return fail(ErrorKind::Io, "cannot be read (missing or not accessible)");
-    return fail(ErrorKind::Io, std::string("cannot be read: ") + std::strerror(error));
+    if (error == ENOENT) return fail(ErrorKind::Other, "cannot be read (missing or not accessible)");
+    return fail(ErrorKind::Other, std::string("cannot be read: ") + std::strerror(error));
   }
   auto data = read_regular(fd.get(), limit);
   if (!data) return fail(data.error().kind, "cannot be read: " + data.error().message);

@@ -27,7 +27,7 @@ constexpr std::size_t worker_threads = 4;
 constexpr std::size_t read_part_bytes = 1u << 20;
 
 Error io_error(std::string_view what, std::string_view path, int error) {
-  return Error{ErrorKind::Io, std::string(what) + " `" + std::string(path) + "`: " + std::strerror(error)};
+  return Error{ErrorKind::Other, std::string(what) + " `" + std::string(path) + "`: " + std::strerror(error)};
 }
 
 // The regular file `at` names, opened relative to its folder without following a symlink (the walk
@@ -43,7 +43,7 @@ Result<std::string> read_whole(const ResolvedPath& at, std::string_view shown) {
   auto fd = open_to_read(at, shown);
   if (!fd) return std::unexpected(fd.error());
   auto data = read_regular(fd->get(), no_size_limit);
-  if (!data) return fail(ErrorKind::Io, "cannot read `" + std::string(shown) + "`: " + data.error().message);
+  if (!data) return fail(ErrorKind::Other, "cannot read `" + std::string(shown) + "`: " + data.error().message);
   return data;
 }
 
@@ -61,7 +61,7 @@ Result<std::string> read_at(int fd, std::size_t offset, std::size_t length) {
     const ssize_t n = ::pread(fd, data.data() + used, length - used, static_cast<off_t>(offset + used));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(ErrorKind::Io, std::strerror(errno));
+      return fail(ErrorKind::Other, std::strerror(errno));
     }
     if (n == 0) break;
     used += static_cast<std::size_t>(n);
@@ -170,7 +170,7 @@ class FsPlugin final : public Plugin {
     for (const std::string& name : at.missing) chain.push_back(folder += (folder.ends_with('/') ? "" : "/") + name);
     for (const std::string& made : chain) {
       if (!scope_->allows(made)) {
-        return fail(ErrorKind::Scope, "path not allowed: `" + made + "` is outside the file scope");
+        return fail(ErrorKind::Other, "path not allowed: `" + made + "` is outside the file scope");
       }
     }
     Fd parent = std::move(at.folder);
@@ -195,7 +195,7 @@ class FsPlugin final : public Plugin {
     auto fd = open_to_read(at, shown);
     if (!fd) return std::unexpected(fd.error());
     auto refuse = [&](std::string_view why) {
-      return fail(ErrorKind::Io, "cannot read `" + shown + "`: " + std::string(why));
+      return fail(ErrorKind::Other, "cannot read `" + shown + "`: " + std::string(why));
     };
     struct stat info {};
     if (::fstat(fd->get(), &info) != 0) return refuse(std::strerror(errno));
@@ -206,7 +206,7 @@ class FsPlugin final : public Plugin {
     if (const Json* from = call.find_arg("offset"); from != nullptr && !from->is_null()) {
       const Json* version = call.find_arg("version");
       if (!from->is_number_unsigned() || version == nullptr || !version->is_string()) {
-        return fail(ErrorKind::InvalidArgs, "invalid args `offset` for command `read_file`: a part is asked for "
+        return fail(ErrorKind::Other, "invalid args `offset` for command `read_file`: a part is asked for "
                                             "by an unsigned `offset` and the `version` text of the first part");
       }
       if (version->get<std::string>() != version_of(info)) return refuse("it changed while it was read");
@@ -227,7 +227,7 @@ class FsPlugin final : public Plugin {
     auto data = read_whole(at, shown);
     if (!data) return std::unexpected(data.error());
     if (!g_utf8_validate_len(data->data(), data->size(), nullptr)) {
-      return fail(ErrorKind::Io, "cannot read `" + shown + "` as text: it is not valid UTF-8");
+      return fail(ErrorKind::Other, "cannot read `" + shown + "` as text: it is not valid UTF-8");
     }
     return Json(std::move(*data)).dump();
   }

@@ -32,11 +32,11 @@ void push_components(std::deque<Part>& into, std::string_view path, bool from_li
 }
 
 Error not_allowed(std::string_view path, std::string_view why) {
-  return Error{ErrorKind::Scope, "path not allowed: `" + std::string(path) + "` " + std::string(why)};
+  return Error{ErrorKind::Other, "path not allowed: `" + std::string(path) + "` " + std::string(why)};
 }
 
 Error cannot_resolve(std::string_view path, int error) {
-  return Error{ErrorKind::Io, "cannot resolve `" + std::string(path) + "`: " + std::strerror(error)};
+  return Error{ErrorKind::Other, "cannot resolve `" + std::string(path) + "`: " + std::strerror(error)};
 }
 
 // The target of the symlink `name` in `folder`, or nothing with errno set (EINVAL: not a symlink).
@@ -70,7 +70,7 @@ Result<ResolvedPath> resolve_path(std::string_view path) {
   if (path.find('\0') != std::string_view::npos) return std::unexpected(not_allowed(path, "holds a NUL byte"));
   // The system takes no longer path; refusing it here also bounds all the work done on one.
   if (path.size() >= PATH_MAX) {
-    return fail(ErrorKind::Io, "cannot resolve a path of " + std::to_string(path.size()) + " bytes: " +
+    return fail(ErrorKind::Other, "cannot resolve a path of " + std::to_string(path.size()) + " bytes: " +
                                    std::strerror(ENAMETOOLONG));
   }
 

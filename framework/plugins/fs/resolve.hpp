@@ -29,7 +29,7 @@ struct ResolvedPath {
   [[nodiscard]] const std::string& name() const { return missing.empty() ? leaf : missing.front(); }
 };
 
-// Refuses (ErrorKind::Scope) a relative path, a NUL byte, a file used as a folder, ".." after a
+// Refuses (ErrorKind::Other) a relative path, a NUL byte, a file used as a folder, ".." after a
 // folder that does not exist and a missing entry reached through a symlink (a write there would
 // create the symlink's target wherever it points).
 Result<ResolvedPath> resolve_path(std::string_view path);

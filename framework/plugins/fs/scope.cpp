@@ -17,7 +17,7 @@ std::vector<std::string_view> components(std::string_view path) {
 }
 
 Error not_allowed(std::string_view path, std::string_view why) {
-  return Error{ErrorKind::Scope, "path not allowed: `" + std::string(path) + "` " + std::string(why)};
+  return Error{ErrorKind::Other, "path not allowed: `" + std::string(path) + "` " + std::string(why)};
 }
 
 // One component against a pattern with "*" and "?".
@@ -53,7 +53,7 @@ Result<PathPattern> PathPattern::compile(std::string_view folder, std::string_vi
   PathPattern pattern;
   for (std::string_view part : components(folder)) pattern.components_.push_back({Component::Kind::Literal, std::string(part)});
   for (std::string_view part : components(glob)) {
-    if (part == "..") return fail(ErrorKind::Scope, "a file scope pattern may not hold \"..\"");
+    if (part == "..") return fail(ErrorKind::Other, "a file scope pattern may not hold \"..\"");
     Component::Kind kind = part == "**"                                          ? Component::Kind::AnyDepth
                            : part.find_first_of("*?") != std::string_view::npos ? Component::Kind::Glob
                                                                                   : Component::Kind::Literal;

@@ -56,7 +56,7 @@ Result<void> open_with_default_handler(const std::string& target) {
   if (g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error)) return {};
   std::string text = error != nullptr ? error->message : "unknown error";
   if (error != nullptr) g_error_free(error);
-  return fail(ErrorKind::Io, "cannot open " + target + ": " + text);
+  return fail(ErrorKind::Other, "cannot open " + target + ": " + text);
 }
 
 std::unique_ptr<Plugin> init(Opener opener) {

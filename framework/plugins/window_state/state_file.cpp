@@ -123,7 +123,7 @@ Result<void> write_state_file(const std::string& path, const StateMap& records) 
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   std::error_code error;
   if (!folder.empty()) std::filesystem::create_directories(folder, error);
-  if (error) return fail(ErrorKind::Io, "cannot create " + folder.string() + ": " + error.message());
+  if (error) return fail(ErrorKind::Other, "cannot create " + folder.string() + ": " + error.message());
 
   std::string target = path;
   struct stat entry {};
@@ -131,9 +131,9 @@ Result<void> write_state_file(const std::string& path, const StateMap& records) 
     struct stat pointed {};
     if (S_ISLNK(entry.st_mode) && ::stat(path.c_str(), &pointed) == 0 && S_ISREG(pointed.st_mode)) {
       target = std::filesystem::canonical(path, error).string();
-      if (error) return fail(ErrorKind::Io, "cannot resolve " + path + ": " + error.message());
+      if (error) return fail(ErrorKind::Other, "cannot resolve " + path + ": " + error.message());
     } else if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
-      return fail(ErrorKind::Io, "cannot replace " + path + ": " + std::strerror(errno));
+      return fail(ErrorKind::Other, "cannot replace " + path + ": " + std::strerror(errno));
     }
   }
   return replace_file(target, serialize(records));

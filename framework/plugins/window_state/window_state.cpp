@@ -121,7 +121,7 @@ class WindowStatePlugin final : public Plugin {
       if (!window) continue;
       if (auto geometry = window->geometry()) remember(label, *geometry, flags);
     }
-    if (path_.empty()) return fail(ErrorKind::Io, "no configuration folder");
+    if (path_.empty()) return fail(ErrorKind::Other, "no configuration folder");
     return write_state_file(path_, records_);
   }
 

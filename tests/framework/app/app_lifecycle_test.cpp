@@ -89,7 +89,7 @@ TEST_F(AppLifecycle, AFailingSetupStepStopsStartUpWithItsText) {
 
 TEST_F(AppLifecycle, AConfiguredWindowThatCannotBeCreatedStopsStartUp) {
   HeadlessApp h(make_context(), [](Builder& builder) { builder.setup(&recording_setup); });
-  h.backend->fail_next_window(Error{ErrorKind::WebviewCreate, "no web view"});
+  h.backend->fail_next_window(Error{ErrorKind::Other, "no web view"});
   auto result = h.app->run();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().display(), "Failed to setup app: no web view");
