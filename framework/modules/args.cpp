@@ -1,10 +1,11 @@
 #include "args.hpp"
 
+#include "fw/call_texts.hpp"
+
 namespace fw::modules {
 
 Error invalid_args(const Invoke& call, std::string_view key, std::string_view detail) {
-  return Error{ErrorKind::InvalidArgs, "invalid args `" + std::string(key) + "` for command `" +
-                                           std::string(call.plugin_command()) + "`: " + std::string(detail)};
+  return texts::invalid_args(key, call.plugin_command(), detail);
 }
 
 Result<std::optional<std::string>> optional_text_arg(const Invoke& call, std::string_view key) {

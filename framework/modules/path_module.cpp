@@ -41,7 +41,7 @@ Result<std::string> working_folder() {
   std::string buffer(256, '\0');
   while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
     if (errno != ERANGE || buffer.size() > (1u << 20))
-      return fail(ErrorKind::Io, "cannot resolve a relative path: the current folder is unknown (" +
+      return fail(ErrorKind::Other, "cannot resolve a relative path: the current folder is unknown (" +
                                      std::string(std::strerror(errno)) + ")");
     buffer.resize(buffer.size() * 2);
   }

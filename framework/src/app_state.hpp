@@ -21,6 +21,7 @@ struct InvokeReplyTarget {
   std::weak_ptr<AppState*> app;
   ReplyToken token;
   std::string id;
+  std::uint64_t page = 0;  // the generation of the calling page
 };
 
 struct AppState final : RuntimeEvents {

@@ -8,6 +8,7 @@
 #include "context_thread.hpp"
 #include "dispatch.hpp"
 #include "fw/app.hpp"
+#include "fw/gtk.hpp"
 #include "fw/plugin.hpp"
 #include "run.hpp"
 
@@ -41,7 +42,7 @@ bool probe_dispatch(fw::Invoke& call) {
 }  // namespace
 
 int main() {
-  fw::Builder builder = fw::Builder::with_defaults();
+  fw::Builder builder(fw::gtk::make_backend());
   brenvo::prepare_builder(builder);
   builder.plugin(std::make_unique<PageProbe>()).invoke_handler(&probe_dispatch);
   return brenvo::start(std::move(builder), &brenvo::run_context_builder);

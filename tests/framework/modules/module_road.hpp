@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test_app.hpp"
+#include "headless_app.hpp"
 
 namespace fw::testing {
 
@@ -26,7 +26,9 @@ inline const std::vector<std::string> module_commands = {
 class ModuleRoad {
  public:
   explicit ModuleRoad(std::vector<std::unique_ptr<Plugin>> plugins = {})
-      : h(builder(std::move(plugins)), make_context(grants_for(module_commands, {"main", "map_*"}))) {
+      : h(make_context(grants_for(module_commands, {"main", "map_*"})), [&](Builder& builder) {
+          for (auto& plugin : plugins) builder.plugin(std::move(plugin));
+        }) {
     h.start();
   }
 
@@ -42,14 +44,9 @@ class ModuleRoad {
     return "err: " + Json::parse(reply.payload).get<std::string>();
   }
 
-  Harness h;
+  HeadlessApp h;
 
  private:
-  static Builder builder(std::vector<std::unique_ptr<Plugin>> plugins) {
-    Builder made(std::make_unique<headless::Backend>());
-    for (auto& plugin : plugins) made.plugin(std::move(plugin));
-    return made;
-  }
   int calls_ = 0;
 };
 
