@@ -225,16 +225,21 @@ void Backend::reply(ReplyToken token, std::string text) {
   posts_.erase(it);
   auto* state = mutable_window(post.window);
   if (text.empty() || !state || post.page != state->page) return;  // let go, or the page that asked is gone
-  // Read as the page reads it; the payload keeps the order of its members.
-  const auto read = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (!read.is_object() || !read.contains("id") || !read.contains("ok") || !read.contains("payload")) {
-    state->replies.push_back(Reply{post.page, "", false, "\"malformed reply\"", std::move(text)});
-    return;
-  }
-  state->replies.push_back(Reply{post.page, read["id"].get<std::string>(), read["ok"].get<bool>(),
-                                 read["payload"].dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace),
-                                 std::move(text)});
+  state->unread_replies.emplace_back(post.page, std::move(text));
 }
+
+namespace {
+
+// Reads an answer as the page does; the payload keeps the order of its members.
+Reply read_reply(std::uint64_t page, std::string text) {
+  const auto read = nlohmann::ordered_json::parse(text, nullptr, false);
+  if (!read.is_object() || !read.contains("id") || !read.contains("ok") || !read.contains("payload"))
+    return Reply{page, "", false, "\"malformed reply\"", std::move(text)};
+  return Reply{page, read["id"].get<std::string>(), read["ok"].get<bool>(),
+               read["payload"].dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace), std::move(text)};
+}
+
+}  // namespace
 
 void Backend::push(std::string_view webview, std::string text) {
   if (auto* state = mutable_window(webview)) state->pushes.push_back(std::move(text));
@@ -332,7 +337,10 @@ void Backend::navigate(const std::string& label, std::string url) {
 
 const std::vector<Reply>& Backend::replies(const std::string& label) const {
   const auto* state = window(label);
-  return state ? state->replies : no_replies_;
+  if (!state) return no_replies_;
+  for (auto& [page, text] : state->unread_replies) state->replies.push_back(read_reply(page, std::move(text)));
+  state->unread_replies.clear();
+  return state->replies;
 }
 
 const std::vector<std::string>& Backend::pushes(const std::string& label) const {

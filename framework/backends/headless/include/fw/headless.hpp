@@ -11,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fw/runtime.hpp"
@@ -35,7 +36,9 @@ struct WindowState {
   bool minimized = false;
   bool hidden = false;
   bool open = true;
-  std::vector<Reply> replies;
+  // The answers the page received: read as the page reads them when a test asks (replies()).
+  mutable std::vector<Reply> replies;
+  mutable std::vector<std::pair<std::uint64_t, std::string>> unread_replies;  // page, text
   std::vector<std::string> pushes;  // texts pushed to the page, for the page committed now
 };
 
