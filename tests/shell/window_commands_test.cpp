@@ -90,7 +90,7 @@ TEST_P(OpenWindowRoutes, OpensOnlyPagesOfTheApplicationsOrigin) {
   ASSERT_TRUE(opened.has_value());
   EXPECT_TRUE(opened->same_origin(*fw::Url::parse(base_url)));
   if (c.page) {
-    EXPECT_EQ(backend.window(c.label)->config.url, page(c.page));
+    EXPECT_EQ(backend.window(c.label)->config.page_url, page(c.page));
   }
 }
 
