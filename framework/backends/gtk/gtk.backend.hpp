@@ -41,6 +41,8 @@ class Backend final : public fw::Backend {
   [[nodiscard]] std::vector<WorkArea> work_areas() const override;
   void reply(ReplyToken token, std::string text) override;
   void push(std::string_view webview, std::string text) override;
+  [[nodiscard]] std::vector<MonitorInfo> monitors() const override;
+  [[nodiscard]] std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() const override;
 
   // --- for the backend's own objects ---
   [[nodiscard]] bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }

@@ -2,6 +2,7 @@
 
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string_view>
@@ -66,6 +67,9 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
   // A document restored from the back-forward cache would keep the generation it was made with,
   // and every call of it would be dropped: history navigations make fresh documents instead.
   webkit_settings_set_enable_page_cache(webkit_web_view_get_settings(self->view_), FALSE);
+#ifdef FW_GTK_DEVTOOLS
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(self->view_), TRUE);
+#endif
   if (!webkit_user_content_manager_register_script_message_handler_with_reply(self->content_, handler_name,
                                                                              bridge_world)) {
     g_object_ref_sink(self->view_);
@@ -100,6 +104,8 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
   }
   if (hint_mask != 0) gtk_window_set_geometry_hints(win, nullptr, &hints, GdkWindowHints(hint_mask));
   gtk_window_set_resizable(win, config.resizable);
+  w->maximizable_ = config.maximizable;
+  w->minimizable_ = config.minimizable;
   gtk_window_set_deletable(win, config.closable);
   gtk_window_set_decorated(win, config.decorations);
   gtk_window_set_keep_above(win, config.always_on_top);
@@ -171,7 +177,10 @@ Window::~Window() {
   if (window_ != nullptr) {
     // The framework lets go of a window that is still open (at exit): nobody is to hear of it.
     g_signal_handlers_disconnect_by_data(window_, this);
-    if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+    if (view_ != nullptr) {
+      g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(view_), this);
+      g_signal_handlers_disconnect_by_data(view_, this);
+    }
     backend_.unregister_window(label_, window_);
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
@@ -327,6 +336,124 @@ void Window::close() {
       g_object_ref(window_));
 }
 
+namespace {
+
+PixelRect scaled(int x, int y, int width, int height, int scale) {
+  return PixelRect{x * scale, y * scale, width * scale, height * scale};
+}
+
+Theme desktop_theme() {
+  GtkSettings* settings = gtk_settings_get_default();
+  if (settings == nullptr) return Theme::Unknown;
+  gboolean prefer_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name", &name, nullptr);
+  const bool dark = prefer_dark || (name != nullptr && std::string_view(name).ends_with("-dark"));
+  g_free(name);
+  return dark ? Theme::Dark : Theme::Light;
+}
+
+}  // namespace
+
+WindowFacts Window::facts() const {
+  WindowFacts f;
+  const WindowGeometry g = current();
+  if (window_ == nullptr) return f;
+  GtkWidget* widget = GTK_WIDGET(window_);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  f.scale = scale;
+  f.title = gtk_window_get_title(window_) != nullptr ? gtk_window_get_title(window_) : "";
+  f.outer = f.inner = scaled(g.x, g.y, static_cast<int>(g.width), static_cast<int>(g.height), scale);
+  if (GdkWindow* native = gtk_widget_get_window(widget); native != nullptr && gtk_widget_get_realized(widget)) {
+    GdkRectangle frame;
+    gdk_window_get_frame_extents(native, &frame);
+    f.outer = scaled(frame.x, frame.y, frame.width, frame.height, scale);
+    if (GdkWindow* view = gtk_widget_get_window(GTK_WIDGET(view_)); view != nullptr) {
+      int x = 0, y = 0;
+      gdk_window_get_origin(view, &x, &y);
+      GtkAllocation area;
+      gtk_widget_get_allocation(GTK_WIDGET(view_), &area);
+      f.inner = scaled(x + area.x, y + area.y, area.width, area.height, scale);
+    }
+  }
+  f.focused = gtk_window_is_active(window_);
+  f.maximized = g.maximized;
+  f.minimized = g.minimized;
+  f.fullscreen = g.fullscreen;
+  f.visible = g.visible;
+  f.decorated = g.decorated;
+  f.resizable = gtk_window_get_resizable(window_);
+  f.maximizable = maximizable_ && f.resizable;
+  f.minimizable = minimizable_;
+  f.closable = gtk_window_get_deletable(window_);
+  f.always_on_top = (state_ & GDK_WINDOW_STATE_ABOVE) != 0;
+  f.enabled = gtk_widget_get_sensitive(widget);
+  f.theme = desktop_theme();
+  return f;
+}
+
+void Window::set_title(const std::string& title) {
+  if (window_ != nullptr) gtk_window_set_title(window_, title.c_str());
+}
+
+void Window::set_outer_position(std::int32_t x, std::int32_t y) {
+  if (window_ == nullptr) return;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  gtk_window_move(window_, x / scale, y / scale);
+}
+
+void Window::set_inner_size(std::int32_t width, std::int32_t height) {
+  if (window_ == nullptr) return;
+  const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
+  gtk_window_resize(window_, std::max(1, width / scale), std::max(1, height / scale));
+}
+
+void Window::set_maximized(bool maximized) {
+  if (window_ == nullptr) return;
+  if (maximized) gtk_window_maximize(window_);
+  else gtk_window_unmaximize(window_);
+}
+
+void Window::set_minimized(bool minimized) {
+  if (window_ == nullptr) return;
+  if (minimized) {
+    gtk_window_iconify(window_);
+  } else {
+    gtk_window_deiconify(window_);
+    gtk_window_present(window_);
+  }
+}
+
+void Window::set_fullscreen(bool fullscreen) {
+  if (window_ == nullptr) return;
+  if (fullscreen) gtk_window_fullscreen(window_);
+  else gtk_window_unfullscreen(window_);
+}
+
+Result<void> Window::toggle_devtools() {
+#ifdef FW_GTK_DEVTOOLS
+  if (view_ == nullptr) return fail(ErrorKind::Runtime, "the window `" + label_ + "` is gone");
+  WebKitWebInspector* inspector = webkit_web_view_get_inspector(view_);
+  if (inspector_open_) {
+    webkit_web_inspector_close(inspector);
+    inspector_open_ = false;
+  } else {
+    g_signal_handlers_disconnect_by_data(inspector, this);
+    g_signal_connect(inspector, "closed", G_CALLBACK(inspector_closed_cb), this);
+    webkit_web_inspector_show(inspector);
+    inspector_open_ = true;
+  }
+  return {};
+#else
+  return fail(ErrorKind::Other, "this build has no web inspector: configure it with -DBRENVO_DEVTOOLS=ON");
+#endif
+}
+
+gboolean Window::inspector_closed_cb(WebKitWebInspector*, gpointer self) {
+  static_cast<Window*>(self)->inspector_open_ = false;
+  return FALSE;
+}
+
 void Window::on_destroyed() {
   if (show_source_ != 0) {
     g_source_remove(show_source_);
@@ -334,7 +461,10 @@ void Window::on_destroyed() {
   }
   if (gtk_widget_get_realized(GTK_WIDGET(window_))) refresh_geometry();
   g_signal_handlers_disconnect_by_data(window_, this);
-  if (view_ != nullptr) g_signal_handlers_disconnect_by_data(view_, this);
+  if (view_ != nullptr) {
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(view_), this);
+    g_signal_handlers_disconnect_by_data(view_, this);
+  }
   g_signal_handlers_disconnect_by_data(content_, this);
   backend_.let_go_posts(*this);
   backend_.unregister_window(label_, window_);

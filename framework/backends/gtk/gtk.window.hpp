@@ -34,6 +34,14 @@ class Window final : public NativeWindow {
   [[nodiscard]] WindowGeometry geometry() const override;
   void set_geometry(const WindowGeometry& geometry) override;
   void close() override;
+  [[nodiscard]] WindowFacts facts() const override;
+  void set_title(const std::string& title) override;
+  void set_outer_position(std::int32_t x, std::int32_t y) override;
+  void set_inner_size(std::int32_t width, std::int32_t height) override;
+  void set_maximized(bool maximized) override;
+  void set_minimized(bool minimized) override;
+  void set_fullscreen(bool fullscreen) override;
+  Result<void> toggle_devtools() override;
   // Hands a text to the bridge of the page shown now, which passes it on to the page world.
   void push(const std::string& text);
 
@@ -61,6 +69,7 @@ class Window final : public NativeWindow {
   static gboolean configure_cb(GtkWidget*, GdkEventConfigure*, gpointer self);
   static gboolean delete_cb(GtkWidget*, GdkEvent*, gpointer self);
   static void destroy_cb(GtkWidget*, gpointer self);
+  static gboolean inspector_closed_cb(WebKitWebInspector*, gpointer self);
 
   Backend& backend_;
   std::string label_;
@@ -73,6 +82,9 @@ class Window final : public NativeWindow {
   std::string committed_url_;  // "" for an error page: no origin at all
   std::optional<std::string> failed_uri_;  // the address whose load failed, until the next commit
   bool first_load_ = true;
+  bool inspector_open_ = false;
+  bool maximizable_ = true;
+  bool minimizable_ = true;
   GdkWindowState state_ = GdkWindowState(0);
   guint show_source_ = 0;  // the pending first show of a new window
   WindowGeometry last_;

@@ -26,6 +26,32 @@ class Window final : public NativeWindow {
     Backend* backend = &backend_;
     backend_.post([backend, label] { backend->close_window(label); });
   }
+  [[nodiscard]] WindowFacts facts() const override { return backend_.facts(label_); }
+  void set_title(const std::string& title) override {
+    backend_.change(label_, [&](WindowState& s) { s.config.title = title; });
+  }
+  void set_outer_position(std::int32_t x, std::int32_t y) override {
+    backend_.change(label_, [&](WindowState& s) {
+      s.geometry.x = x;
+      s.geometry.y = y;
+    });
+  }
+  void set_inner_size(std::int32_t width, std::int32_t height) override {
+    backend_.change(label_, [&](WindowState& s) {
+      s.geometry.width = static_cast<std::uint32_t>(width);
+      s.geometry.height = static_cast<std::uint32_t>(height);
+    });
+  }
+  void set_maximized(bool maximized) override {
+    backend_.change(label_, [&](WindowState& s) { s.geometry.maximized = maximized; });
+  }
+  void set_minimized(bool minimized) override {
+    backend_.change(label_, [&](WindowState& s) { s.minimized = s.geometry.minimized = minimized; });
+  }
+  void set_fullscreen(bool fullscreen) override {
+    backend_.change(label_, [&](WindowState& s) { s.geometry.fullscreen = fullscreen; });
+  }
+  Result<void> toggle_devtools() override { return backend_.toggle_devtools(label_); }
 
  private:
   Backend& backend_;
@@ -216,6 +242,49 @@ void Backend::set_geometry(const std::string& label, const WindowGeometry& geome
     state->hidden = !geometry.visible;
     state->minimized = geometry.minimized;
   }
+}
+
+WindowFacts Backend::facts(const std::string& label) const {
+  WindowFacts facts;
+  const auto* state = window(label);
+  if (!state) return facts;
+  const auto& g = state->geometry;
+  const auto& c = state->config;
+  // Headless windows have no frame: the web view covers the whole window.
+  facts.title = c.title;
+  facts.inner = facts.outer = PixelRect{g.x, g.y, static_cast<std::int32_t>(g.width), static_cast<std::int32_t>(g.height)};
+  const std::int32_t cx = g.x + facts.outer.width / 2, cy = g.y + facts.outer.height / 2;
+  for (const auto& monitor : monitors_) {
+    const auto& a = monitor.area;
+    if (monitor.primary) facts.scale = monitor.scale;
+    if (cx >= a.x && cx < a.x + a.width && cy >= a.y && cy < a.y + a.height) {
+      facts.scale = monitor.scale;
+      break;
+    }
+  }
+  facts.focused = front_window() == label;
+  facts.maximized = g.maximized;
+  facts.minimized = state->minimized;
+  facts.fullscreen = g.fullscreen;
+  facts.visible = !state->hidden;
+  facts.decorated = g.decorated;
+  facts.resizable = c.resizable;
+  facts.maximizable = c.maximizable;
+  facts.minimizable = c.minimizable;
+  facts.closable = c.closable;
+  facts.always_on_top = c.always_on_top;
+  facts.theme = Theme::Light;
+  return facts;
+}
+
+void Backend::change(const std::string& label, const std::function<void(WindowState&)>& change) {
+  if (auto* state = mutable_window(label)) change(*state);
+}
+
+Result<void> Backend::toggle_devtools(const std::string& label) {
+  if (!devtools_) return fail(ErrorKind::Other, "this build has no web inspector");
+  change(label, [](WindowState& s) { s.devtools_open = !s.devtools_open; });
+  return {};
 }
 
 void Backend::reply(ReplyToken token, std::string text) {

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "fw/error.hpp"
@@ -69,6 +70,50 @@ struct PageMessage {
   ReplyToken token;           // answered exactly once through Backend::reply
 };
 
+// A rectangle of the desktop in physical pixels.
+struct PixelRect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  bool operator==(const PixelRect&) const = default;
+};
+
+// One monitor as the desktop describes it: its whole area and the part that windows may use (the
+// work area, without panels), in physical pixels, and its scale factor.
+struct MonitorInfo {
+  std::string name;
+  PixelRect area;
+  PixelRect work_area;
+  double scale = 1;
+  bool primary = false;
+  bool operator==(const MonitorInfo&) const = default;
+};
+
+enum class Theme { Unknown, Light, Dark };
+
+// What a window is now, as it reads: its web view's area (inner) and its frame's (outer), in
+// physical pixels, its scale factor and its state.
+struct WindowFacts {
+  std::string title;
+  PixelRect inner;
+  PixelRect outer;
+  double scale = 1;
+  bool focused = false;
+  bool maximized = false;
+  bool minimized = false;
+  bool fullscreen = false;
+  bool visible = true;
+  bool decorated = true;
+  bool resizable = true;
+  bool maximizable = true;
+  bool minimizable = true;
+  bool closable = true;
+  bool always_on_top = false;
+  bool enabled = true;
+  Theme theme = Theme::Unknown;
+};
+
 class NativeWindow {
  public:
   virtual ~NativeWindow() = default;
@@ -79,6 +124,18 @@ class NativeWindow {
   virtual void set_geometry(const WindowGeometry& geometry) = 0;
   // Closes the window as if the user had (the backend then reports on_window_destroyed).
   virtual void close() = 0;
+
+  // The window module's reads and actions. Positions are the frame's top left corner and sizes the
+  // web view's area, in physical pixels; the framework has checked and bounded them.
+  [[nodiscard]] virtual WindowFacts facts() const = 0;
+  virtual void set_title(const std::string& title) = 0;
+  virtual void set_outer_position(std::int32_t x, std::int32_t y) = 0;
+  virtual void set_inner_size(std::int32_t width, std::int32_t height) = 0;
+  virtual void set_maximized(bool maximized) = 0;
+  virtual void set_minimized(bool minimized) = 0;
+  virtual void set_fullscreen(bool fullscreen) = 0;
+  // Opens or closes the web view's inspector; fails when this build has none.
+  virtual Result<void> toggle_devtools() = 0;
 };
 
 struct MenuItemSpec {
@@ -200,6 +257,11 @@ class Backend {
   virtual void reply(ReplyToken token, std::string text) = 0;
   // Hands `text` to the page that the web view shows now (events of the native side).
   virtual void push(std::string_view webview, std::string text) = 0;
+
+  // The desktop's monitors (the primary one marked) and the pointer's place, in physical pixels;
+  // no place when the pointer is on no screen of this display.
+  [[nodiscard]] virtual std::vector<MonitorInfo> monitors() const = 0;
+  [[nodiscard]] virtual std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() const = 0;
 };
 
 }  // namespace fw

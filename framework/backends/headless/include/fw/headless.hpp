@@ -36,6 +36,7 @@ struct WindowState {
   bool minimized = false;
   bool hidden = false;
   bool open = true;
+  bool devtools_open = false;
   // The answers the page received: read as the page reads them when a test asks (replies()).
   mutable std::vector<Reply> replies;
   mutable std::vector<std::pair<std::uint64_t, std::string>> unread_replies;  // page, text
@@ -70,6 +71,10 @@ class Backend final : public fw::Backend {
   [[nodiscard]] std::vector<WorkArea> work_areas() const override { return work_areas_; }
   void reply(ReplyToken token, std::string text) override;
   void push(std::string_view webview, std::string text) override;
+  [[nodiscard]] std::vector<MonitorInfo> monitors() const override { return monitors_; }
+  [[nodiscard]] std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() const override {
+    return cursor_;
+  }
 
   // --- driving the loop ---
   // Reports on_ready (once), without entering a blocking loop.
@@ -120,6 +125,14 @@ class Backend final : public fw::Backend {
   [[nodiscard]] const std::vector<Reply>& replies(const std::string& window) const;
   [[nodiscard]] const std::vector<std::string>& pushes(const std::string& window) const;
 
+  // --- the desktop ---
+  // One 1920 x 1080 monitor at scale 1 unless a test sets others; a window's scale is that of the
+  // monitor under its centre.
+  void set_monitors(std::vector<MonitorInfo> monitors) { monitors_ = std::move(monitors); }
+  void set_cursor(std::optional<std::pair<std::int32_t, std::int32_t>> at) { cursor_ = at; }
+  // Whether this build has a web inspector to open.
+  void set_devtools(bool available) { devtools_ = available; }
+
   // --- failures on demand ---
   void fail_next_window(Error error) { window_failure_ = std::move(error); }
   void fail_next_tray(Error error) { tray_failure_ = std::move(error); }
@@ -132,6 +145,9 @@ class Backend final : public fw::Backend {
   // Used by the backend's own window and dialog objects.
   Result<void> focus(const std::string& label);
   void set_geometry(const std::string& label, const WindowGeometry& geometry);
+  [[nodiscard]] WindowFacts facts(const std::string& label) const;
+  void change(const std::string& label, const std::function<void(WindowState&)>& change);
+  Result<void> toggle_devtools(const std::string& label);
   void open_message_dialog(const MessageDialogSpec& spec, std::function<void(bool)> done);
   void open_file_dialog(const FileDialogSpec& spec,
                         std::function<void(std::optional<std::vector<std::string>>)> done);
@@ -171,6 +187,9 @@ class Backend final : public fw::Backend {
   std::uint64_t next_token_ = 1;
   std::vector<Reply> no_replies_;
   std::vector<std::string> no_pushes_;
+  std::vector<MonitorInfo> monitors_{MonitorInfo{"headless-1", {0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 1, true}};
+  std::optional<std::pair<std::int32_t, std::int32_t>> cursor_;
+  bool devtools_ = false;
 };
 
 }  // namespace fw::headless
