@@ -4,6 +4,8 @@
 
 #include "fw/modules/app.hpp"
 #include "fw/modules/path.hpp"
+#include "fw/modules/webview.hpp"
+#include "fw/modules/window.hpp"
 
 namespace fw::modules {
 
@@ -11,6 +13,8 @@ Plugins core_modules(const Plugins& registered) {
   Plugins modules;
   modules.push_back(app::init());
   modules.push_back(path::init());
+  modules.push_back(window::init());
+  modules.push_back(webview::init());
   std::erase_if(modules, [&](const auto& module) {
     return std::any_of(registered.begin(), registered.end(),
                        [&](const auto& plugin) { return plugin->name() == module->name(); });

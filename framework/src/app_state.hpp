@@ -22,6 +22,7 @@ struct InvokeReplyTarget {
   ReplyToken token;
   std::string id;
   std::uint64_t page = 0;  // the generation of the calling page
+  std::string page_url;    // and its address, as recorded when it was committed
 };
 
 struct AppState final : RuntimeEvents {

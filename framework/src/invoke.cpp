@@ -50,6 +50,7 @@ std::string_view Invoke::plugin_command() const {
 }
 
 std::uint64_t Invoke::page() const { return target_ ? target_->page : 0; }
+std::string_view Invoke::page_url() const { return target_ ? std::string_view(target_->page_url) : std::string_view(); }
 
 AppHandle Invoke::app() const {
   AppState* state = nullptr;

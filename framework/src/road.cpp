@@ -36,7 +36,8 @@ void AppState::route(const PageMessage& message, std::string_view text) {
 
   // Each window holds one web view, under the window's label.
   const std::string_view window = message.webview;
-  auto target = std::make_shared<InvokeReplyTarget>(InvokeReplyTarget{alive, message.token, std::move(request->id), message.page});
+  auto target = std::make_shared<InvokeReplyTarget>(InvokeReplyTarget{
+      alive, message.token, std::move(request->id), message.page, std::string(message.page_url)});
   const std::string& command = request->cmd;
   const OriginKind origin = classify_origin(message.page_url, origins);
   Invoke call(command, std::move(request->body), std::string(window), std::string(message.webview), target);

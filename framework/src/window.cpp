@@ -64,6 +64,8 @@ Result<void> Window::close() const {
   return {};
 }
 
+NativeWindow* Window::native() const { return state_->find_window(label_); }
+
 // --- WindowBuilder ------------------------------------------------------------------------------
 
 WindowBuilder::WindowBuilder(const AppHandle& app, std::string label, WebviewUrl url) : state_(app.state()) {

@@ -36,6 +36,8 @@ class Invoke {
   [[nodiscard]] const std::string& webview() const { return webview_; }
   // The generation of the calling window's page: state that lives as long as a page keys on it.
   [[nodiscard]] std::uint64_t page() const;
+  // The address of the calling page when it was committed ("" for a call made by the framework).
+  [[nodiscard]] std::string_view page_url() const;
   [[nodiscard]] AppHandle app() const;
 
   // Named arguments. A missing key (arguments that are not an object hold none), a bytes payload or

@@ -37,6 +37,8 @@ class Window {
   [[nodiscard]] Result<WindowGeometry> geometry() const;
   Result<void> set_geometry(const WindowGeometry& geometry) const;
   Result<void> close() const;
+  // The native window, for the framework's own modules; null once the window is gone.
+  [[nodiscard]] NativeWindow* native() const;
 
  private:
   AppState* state_;
