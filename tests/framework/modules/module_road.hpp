@@ -11,7 +11,8 @@
 
 namespace fw::testing {
 
-// The keys that the program grants for app and path, and one app command it does not build.
+// The keys that the program grants for app, path, window and webview, and one command each of app and
+// window that no grant admits (so they are not built).
 inline const std::vector<std::string> module_commands = {
     "plugin:app|version",           "plugin:app|name",
     "plugin:app|identifier",        "plugin:app|framework_version",
@@ -21,12 +22,31 @@ inline const std::vector<std::string> module_commands = {
     "plugin:path|resolve",          "plugin:path|normalize",
     "plugin:path|join",             "plugin:path|dirname",
     "plugin:path|extname",          "plugin:path|basename",
-    "plugin:path|is_absolute"};
+    "plugin:path|is_absolute",
+    "plugin:window|set_always_on_top", "plugin:webview|create_webview_window",
+    "plugin:webview|get_all_webviews", "plugin:webview|internal_toggle_devtools",
+    "plugin:webview|webview_position", "plugin:webview|webview_size"};
+
+// The window module's granted keys.
+inline const std::vector<std::string> window_commands = {
+    "activity_name", "available_monitors", "center", "close", "create", "current_monitor", "cursor_position",
+    "get_all_windows", "inner_position", "inner_size", "internal_toggle_maximize", "is_always_on_top",
+    "is_closable", "is_decorated", "is_enabled", "is_focused", "is_fullscreen", "is_maximizable",
+    "is_maximized", "is_minimizable", "is_minimized", "is_resizable", "is_visible", "maximize", "minimize",
+    "monitor_from_point", "outer_position", "outer_size", "primary_monitor", "scale_factor",
+    "scene_identifier", "set_focus", "set_fullscreen", "set_position", "set_size", "set_title", "theme",
+    "title", "unmaximize", "unminimize"};
+
+inline std::vector<std::string> granted_commands() {
+  auto all = module_commands;
+  for (const auto& command : window_commands) all.push_back("plugin:window|" + command);
+  return all;
+}
 
 class ModuleRoad {
  public:
   explicit ModuleRoad(std::vector<std::unique_ptr<Plugin>> plugins = {})
-      : h(make_context(grants_for(module_commands, {"main", "map_*"})), [&](Builder& builder) {
+      : h(make_context(grants_for(granted_commands(), {"main", "map_*"})), [&](Builder& builder) {
           for (auto& plugin : plugins) builder.plugin(std::move(plugin));
         }) {
     h.start();
