@@ -125,9 +125,8 @@ class WindowModule final : public Plugin {
     NativeWindow& native = **found;
     const Json done(nullptr);
     if (command == "current_monitor") {
-      const auto monitors = call.app().backend().monitors();
-      return monitor_json(monitor_at(monitors, native.facts().outer.x + native.facts().outer.width / 2,
-                                     native.facts().outer.y + native.facts().outer.height / 2));
+      // The monitor under the window's centre; one that is off every monitor is on the primary.
+      return monitor_json(monitor_of(call.app().backend().monitors(), native.facts().outer));
     }
     if (command == "center") center(native, call.app().backend().monitors());
     else if (command == "close") native.close();

@@ -933,6 +933,85 @@ def case_error_page(ctx):
     admitted = [l for l in program.output().splitlines() if l.startswith("probe: admitted")]
     check(admitted == ["probe: admitted a call of the page %s/app" % ctx.base.origin],
           "only the application's page was admitted (%r)" % admitted)
+def case_window_webview(ctx):
+    """The window and webview modules as the hosted application calls them through the page API: the
+    current window retitled, resized, moved, maximised, minimised and restored, a window created and
+    closed, and the web views listed."""
+    api = "window.__BRENVO__"
+    body = """
+      const w = %(api)s.window.getCurrentWindow();
+      const { LogicalSize, PhysicalPosition } = %(api)s.dpi;
+      const until = async (read, want) => {
+        for (let i = 0; i < 50; i++) { const v = await read(); if (want(v)) return v; await new Promise(r => setTimeout(r, 100)); }
+        return await read();
+      };
+      const r = {};
+      r.scale = await w.scaleFactor();
+      await w.setTitle("Retitled Window");
+      r.title = await w.title();
+      await w.setSize(new LogicalSize(1000, 700));
+      r.size = await until(() => w.innerSize(), s => s.width === 1000 * r.scale);
+      await w.setPosition(new PhysicalPosition(200, 150));
+      r.position = await until(() => w.outerPosition(), p => p.x === 200);
+      await new Promise(res => setTimeout(res, 300));
+      r.before_max = await w.outerSize();
+      await w.maximize();
+      r.maximized = await until(() => w.isMaximized(), v => v);
+      await w.unmaximize();
+      r.unmaximized = await until(() => w.isMaximized(), v => !v);
+      await w.minimize();
+      r.minimized = await until(() => w.isMinimized(), v => v);
+      await w.unminimize();
+      r.restored = await until(() => w.isMinimized(), v => !v);
+      r.monitor = await %(api)s.window.primaryMonitor();
+      r.after_restore = await w.outerPosition();
+      r.current = (await %(api)s.window.currentMonitor())?.name === r.monitor.name;
+      r.bad_label = await w.constructor.create("bad label", {}).then(() => "made", e => String(e));
+      await %(api)s.window.Window.create("extra", {url: "/extra", title: "Extra Window", width: 500, height: 400,
+                                                 x: 60, y: 70});
+      r.windows = await until(() => %(api)s.window.getAllWindows().then(all => all.map(x => x.label)),
+                              l => l.length === 2);
+      r.again = await %(api)s.window.Window.create("extra", {}).then(() => "made", e => String(e));
+      r.webviews = (await %(api)s.webview.getAllWebviews()).map(v => [v.label, v.windowLabel]);
+      r.webview_size = await %(api)s.webview.getCurrentWebview().size();
+      r.devtools = await %(api)s.webview.getCurrentWebview().toggleDevtools().then(() => "opened", e => String(e));
+      r.extra_title = await new %(api)s.window.Window("extra").title();
+      return r;
+    """ % {"api": api}
+    ctx.base.page("/app", page(report_script("window", "(async () => {%s})()" % body)))
+    ctx.base.page("/extra", page(where_am_i("extra")))
+    program = ctx.start()
+    r = ctx.reports.wait("window")
+    print(json.dumps(r, indent=1))
+    extra = ctx.reports.wait("extra")
+    check(extra["href"] == ctx.base.origin + "/extra", "the new window shows the caller's origin (%r)" % extra)
+    scale = r["scale"]
+    check(r["title"] == "Retitled Window", "the title reads back (%r)" % r["title"])
+    wid = ctx.desktop.window("Retitled Window")
+    x, y, w, h = ctx.desktop.geometry(wid)
+    wh = lambda v: (v["width"], v["height"])
+    check(wh(r["size"]) == (1000 * scale, 700 * scale), "the inner size reads back (%r)" % r["size"])
+    check((w, h) == (1000, 700), "the window is 1000 x 700 on the screen (%d x %d)" % (w, h))
+    check((r["position"]["x"], r["position"]["y"]) == (200, 150), "the frame's position reads back (%r)" % r["position"])
+    left, _, top, _ = frame_extents(wid)
+    check((x - left, y - top) == (200, 150), "the frame is at 200,150 on the screen (%d,%d)" % (x - left, y - top))
+    check([r[step] for step in ("maximized", "unmaximized", "minimized", "restored")] == [True, False, True, False],
+          "maximised, restored, minimised and restored again (%r)" % r)
+    check(r["current"] is True and r["monitor"]["size"] == {"width": 1920, "height": 1200},
+          "the window is on the one 1920 x 1200 monitor (%r)" % r["monitor"])
+    check(r["bad_label"] == LABEL_RULE, "a label outside the rule is refused (%r)" % r["bad_label"])
+    check(r["windows"] == ["main", "extra"], "both windows are listed (%r)" % r["windows"])
+    check(r["again"] == "a window with label `extra` already exists", "a label is used once (%r)" % r["again"])
+    check(r["webviews"] == [["main", "main"], ["extra", "extra"]], "each window's web view (%r)" % r["webviews"])
+    check(wh(r["webview_size"]) == wh(r["size"]), "the web view fills the window (%r)" % r["webview_size"])
+    check(r["devtools"].startswith("this build has no web inspector"), "no inspector by default (%r)" % r["devtools"])
+    check(r["extra_title"] == "Extra Window", "another window read by its label (%r)" % r["extra_title"])
+    extra_wid = ctx.desktop.window("Extra Window")
+    check(ctx.desktop.geometry(extra_wid)[2:] == (500, 400), "the new window is 500 x 400")
+    run(["wmctrl", "-c", "Extra Window"])
+    wait_until(lambda: "Extra Window" not in ctx.desktop.titles(), what="the new window closing")
+    run(["wmctrl", "-c", "Retitled Window"])
+    check(program.wait_exit() == 0, "closing the last window ends the process with 0")
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
