@@ -14,45 +14,6 @@
 namespace fw::modules {
 namespace {
 
-using BoolField = std::pair<const char*, bool WindowDescriptor::*>;
-constexpr std::array bool_fields{
-    BoolField{"center", &WindowDescriptor::center},
-    BoolField{"resizable", &WindowDescriptor::resizable},
-    BoolField{"maximizable", &WindowDescriptor::maximizable},
-    BoolField{"minimizable", &WindowDescriptor::minimizable},
-    BoolField{"closable", &WindowDescriptor::closable},
-    BoolField{"fullscreen", &WindowDescriptor::fullscreen},
-    BoolField{"focus", &WindowDescriptor::focus},
-    BoolField{"focusable", &WindowDescriptor::focusable},
-    BoolField{"transparent", &WindowDescriptor::transparent},
-    BoolField{"maximized", &WindowDescriptor::maximized},
-    BoolField{"visible", &WindowDescriptor::visible},
-    BoolField{"decorations", &WindowDescriptor::decorations},
-    BoolField{"alwaysOnBottom", &WindowDescriptor::alwaysOnBottom},
-    BoolField{"alwaysOnTop", &WindowDescriptor::alwaysOnTop},
-    BoolField{"visibleOnAllWorkspaces", &WindowDescriptor::visibleOnAllWorkspaces},
-    BoolField{"contentProtected", &WindowDescriptor::contentProtected},
-    BoolField{"skipTaskbar", &WindowDescriptor::skipTaskbar},
-    BoolField{"dragDropEnabled", &WindowDescriptor::dragDropEnabled},
-    BoolField{"hiddenTitle", &WindowDescriptor::hiddenTitle},
-    BoolField{"acceptFirstMouse", &WindowDescriptor::acceptFirstMouse},
-};
-using SizeField = std::pair<const char*, std::optional<double> WindowDescriptor::*>;
-constexpr std::array optional_size_fields{
-    SizeField{"minWidth", &WindowDescriptor::minWidth},
-    SizeField{"minHeight", &WindowDescriptor::minHeight},
-    SizeField{"maxWidth", &WindowDescriptor::maxWidth},
-    SizeField{"maxHeight", &WindowDescriptor::maxHeight},
-};
-using TextField = std::pair<const char*, std::optional<std::string> WindowDescriptor::*>;
-constexpr std::array optional_text_fields{
-    TextField{"userAgent", &WindowDescriptor::userAgent},
-    TextField{"windowClassname", &WindowDescriptor::windowClassname},
-    TextField{"theme", &WindowDescriptor::theme},
-    TextField{"tabbingIdentifier", &WindowDescriptor::tabbingIdentifier},
-    TextField{"additionalBrowserArgs", &WindowDescriptor::additionalBrowserArgs},
-};
-
 class OptionReader {
  public:
   OptionReader(const Invoke& call, const Json& options) : call_(call), options_(options) {}
@@ -65,30 +26,26 @@ class OptionReader {
   Error wrong(const char* key, const char* wanted) const {
     return invalid_args(call_, "options", std::string("`") + key + "` must be " + wanted);
   }
-  Result<void> read(const char* key, bool& out) const {
-    if (const Json* v = find(key)) {
-      if (!v->is_boolean()) return std::unexpected(wrong(key, "a boolean"));
-      out = v->get<bool>();
-    }
-    return {};
+  // One value of the kind its window key has; a missing or null member leaves the default.
+  Result<void> read(const char* key, bool& out) const { return read_as(key, out, &Json::is_boolean, "a boolean"); }
+  Result<void> read(const char* key, std::optional<bool>& out) const {
+    return read_as(key, out, &Json::is_boolean, "a boolean");
   }
+  Result<void> read(const char* key, std::string& out) const { return read_as(key, out, &Json::is_string, "a text"); }
   Result<void> read(const char* key, std::optional<std::string>& out) const {
-    if (const Json* v = find(key)) {
-      if (!v->is_string()) return std::unexpected(wrong(key, "a text"));
-      out = v->get<std::string>();
-    }
+    return read_as(key, out, &Json::is_string, "a text");
+  }
+  Result<void> read(const char* key, std::optional<Json>& out) const {
+    if (const Json* v = find(key)) out = *v;
     return {};
   }
-  // A size: finite and at least one pixel, bounded to what a window can take.
-  Result<void> read_size(const char* key, std::optional<double>& out) const {
-    if (const Json* v = find(key)) {
-      if (!v->is_number() || !std::isfinite(v->get<double>()) || v->get<double>() < 1)
-        return std::unexpected(wrong(key, "a number of at least 1"));
-      out = std::min(v->get<double>(), double(max_window_extent));
-    }
+  Result<void> read(const char* key, double& out) const {
+    std::optional<double> read_number;
+    if (auto ok = read(key, read_number); !ok) return ok;
+    if (read_number) out = *read_number;
     return {};
   }
-  Result<void> read_coordinate(const char* key, std::optional<double>& out) const {
+  Result<void> read(const char* key, std::optional<double>& out) const {
     if (const Json* v = find(key)) {
       if (!v->is_number() || !std::isfinite(v->get<double>()) || std::abs(v->get<double>()) > 1e9)
         return std::unexpected(wrong(key, "a finite number"));
@@ -96,8 +53,24 @@ class OptionReader {
     }
     return {};
   }
+  // The url and the proxy are read on their own.
+  Result<void> read(const char*, WebviewUrl&) const { return {}; }
+  Result<void> read(const char* key, std::optional<Url>&) const {
+    if (find(key) != nullptr) return std::unexpected(wrong(key, "left out: a page cannot set it"));
+    return {};
+  }
 
  private:
+  template <typename T>
+  Result<void> read_as(const char* key, T& out, bool (Json::*is)() const noexcept, const char* wanted) const {
+    if (const Json* v = find(key)) {
+      if (!(v->*is)()) return std::unexpected(wrong(key, wanted));
+      if constexpr (requires { out.value(); }) out = v->get<typename T::value_type>();  // an optional
+      else out = v->get<T>();
+    }
+    return {};
+  }
+
   const Invoke& call_;
   const Json& options_;
 };
@@ -150,22 +123,22 @@ Result<WindowDescriptor> window_options(const Invoke& call) {
   const Json* label = read.find("label");
   if (label == nullptr || !label->is_string()) return std::unexpected(read.wrong("label", "a text"));
   d.label = label->get<std::string>();
-  std::optional<std::string> title, url;
-  if (auto ok = read.read("title", title); !ok) return std::unexpected(ok.error());
-  if (title) d.title = *title;
-  for (const auto& [key, member] : bool_fields)
-    if (auto ok = read.read(key, d.*member); !ok) return std::unexpected(ok.error());
-  for (const auto& [key, member] : optional_text_fields)
-    if (auto ok = read.read(key, d.*member); !ok) return std::unexpected(ok.error());
-  for (const auto& [key, member] : optional_size_fields)
-    if (auto ok = read.read_size(key, d.*member); !ok) return std::unexpected(ok.error());
-  std::optional<double> width, height;
-  if (auto ok = read.read_size("width", width); !ok) return std::unexpected(ok.error());
-  if (auto ok = read.read_size("height", height); !ok) return std::unexpected(ok.error());
-  d.width = width.value_or(d.width);
-  d.height = height.value_or(d.height);
-  if (auto ok = read.read_coordinate("x", d.x); !ok) return std::unexpected(ok.error());
-  if (auto ok = read.read_coordinate("y", d.y); !ok) return std::unexpected(ok.error());
+#define FW_READ_OPTION(kind, member, json_key, initial) \
+  if (auto ok = read.read(json_key, d.member); !ok) return std::unexpected(ok.error());
+  FW_WINDOW_KEYS(FW_READ_OPTION)
+#undef FW_READ_OPTION
+  // Sizes are at least one pixel and at most what a window can take.
+  for (auto [key, size] : {std::pair{"width", &d.width}, std::pair{"height", &d.height}}) {
+    if (*size < 1) return std::unexpected(read.wrong(key, "a number of at least 1"));
+    *size = std::min(*size, double(max_window_extent));
+  }
+  for (auto [key, size] : {std::pair{"minWidth", &d.min_width}, std::pair{"minHeight", &d.min_height},
+                           std::pair{"maxWidth", &d.max_width}, std::pair{"maxHeight", &d.max_height}}) {
+    if (*size && **size < 1) return std::unexpected(read.wrong(key, "a number of at least 1"));
+    if (*size) **size = std::min(**size, double(max_window_extent));
+  }
+  d.label = label->get<std::string>();
+  std::optional<std::string> url;
   if (d.x.has_value() != d.y.has_value()) return std::unexpected(read.wrong(d.x ? "y" : "x", "given with the other"));
   if (d.x) {
     // The window opens where it can be reached.
@@ -175,6 +148,7 @@ Result<WindowDescriptor> window_options(const Invoke& call) {
     d.y = y;
   }
   if (auto ok = read.read("url", url); !ok) return std::unexpected(ok.error());
+  if (url && url->empty()) url.reset();
   if (url) {
     auto page = page_of(call, *url);
     if (!page) return std::unexpected(page.error());
