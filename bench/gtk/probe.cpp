@@ -55,6 +55,13 @@ class Probe final : public fw::RuntimeEvents {
     auto id = ok ? fw::wire::leading_id(envelope->request) : std::nullopt;
     backend_.reply(m.token, id ? fw::wire::reply_text(*id, true, "\"echo\"") : std::string());
   }
+  void on_page_changed(const std::string& webview, std::uint64_t page) override {
+    std::printf("page %s %llu\n", webview.c_str(), static_cast<unsigned long long>(page));
+  }
+  void on_window_changed(const std::string& label, const fw::WindowChange& change) override {
+    std::printf("changed %s %zu\n", label.c_str(), change.index());
+    std::fflush(stdout);
+  }
   void on_menu_event(const std::string& tray_id, const std::string& item) override {
     std::printf("menu %s %s\n", tray_id.c_str(), item.c_str());
     std::fflush(stdout);

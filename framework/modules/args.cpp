@@ -16,6 +16,16 @@ Result<std::optional<std::string>> optional_text_arg(const Invoke& call, std::st
   return std::move(*text);
 }
 
+Result<std::uint64_t> id_arg(const Invoke& call, std::string_view key) {
+  constexpr double largest = 9007199254740991.0;  // 2^53 - 1
+  auto number = call.number_arg(key);
+  if (!number) return std::unexpected(number.error());
+  if (!(*number >= 0 && *number <= largest) || *number != static_cast<double>(static_cast<std::uint64_t>(*number)))
+    return std::unexpected(invalid_args(call, key, "expected a whole number from 0 to 9007199254740991, found " +
+                                                       call.find_arg(key)->dump()));
+  return static_cast<std::uint64_t>(*number);
+}
+
 Result<std::vector<std::string>> text_list_arg(const Invoke& call, std::string_view key) {
   const Json* value = call.find_arg(key);
   // Invoke's reader words the missing key (and a bytes payload) as every other command does.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fw/invoke.hpp"
+#include "fw/page_ref.hpp"
 
 namespace fw::modules {
 
@@ -15,6 +16,12 @@ namespace fw::modules {
 
 // A text argument that may be missing or null.
 [[nodiscard]] Result<std::optional<std::string>> optional_text_arg(const Invoke& call, std::string_view key);
+
+// A required whole number from 0 to 2^53 - 1 (what a page's number holds exactly): ids and handles.
+[[nodiscard]] Result<std::uint64_t> id_arg(const Invoke& call, std::string_view key);
+
+// The page that made the call.
+[[nodiscard]] inline PageRef caller(const Invoke& call) { return PageRef{call.webview(), call.page()}; }
 
 // A required array of texts.
 [[nodiscard]] Result<std::vector<std::string>> text_list_arg(const Invoke& call, std::string_view key);

@@ -3,9 +3,11 @@
 #include <algorithm>
 
 #include "fw/modules/app.hpp"
+#include "fw/modules/event.hpp"
 #include "fw/modules/path.hpp"
 #include "fw/modules/webview.hpp"
 #include "fw/modules/window.hpp"
+#include "fw/modules/resources.hpp"
 
 namespace fw::modules {
 
@@ -15,6 +17,8 @@ Plugins core_modules(const Plugins& registered) {
   modules.push_back(path::init());
   modules.push_back(window::init());
   modules.push_back(webview::init());
+  modules.push_back(event::init());
+  modules.push_back(resources::init());
   std::erase_if(modules, [&](const auto& module) {
     return std::any_of(registered.begin(), registered.end(),
                        [&](const auto& plugin) { return plugin->name() == module->name(); });

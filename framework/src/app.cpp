@@ -24,6 +24,7 @@ AppState::AppState(std::shared_ptr<Backend> backend_, AppContext context_)
 
 AppState::~AppState() {
   *alive = nullptr;
+  resources = ResourceTable{};  // a page's native objects go before the windows and the backend
   // Windows and trays go before the backend that made them.
   windows.clear();
   trays.clear();
@@ -67,6 +68,7 @@ Result<Window> AppState::create_window(WindowConfig config) {
   Window window(this, config.label);
   auto app = handle();
   for (auto& plugin : plugins) plugin->on_window_created(app, window);
+  (void)bus.emit(window_events::created, Json{{"label", config.label}});
   return window;
 }
 
@@ -76,9 +78,24 @@ void AppState::on_window_destroyed(const std::string& label, const WindowGeometr
   windows.erase(it);
   std::erase(window_order, label);
   diagnostics.forget(label);
+  // Its page went with it; then the pages that watch it hear.
+  bus.webview_gone(label);
+  resources.webview_gone(label);
+  (void)bus.emit_to(label, window_events::destroyed, nullptr);
   auto app = handle();
   for (auto& plugin : plugins) plugin->on_window_destroyed(app, label, last);
   if (windows.empty() && !exiting) request_exit(0);
+}
+
+void AppState::on_page_changed(const std::string& webview, std::uint64_t page) {
+  bus.page_changed(webview, page);
+  resources.page_changed(webview, page);
+}
+
+void AppState::on_window_changed(const std::string& label, const WindowChange& change) {
+  if (!windows.contains(label)) return;
+  auto [event, payload] = window_event(change);
+  (void)bus.emit_to(label, event, payload);
 }
 
 void AppState::run_exit_hooks() {
@@ -198,6 +215,8 @@ const ScopeRecord* AppHandle::global_scope(std::string_view module) const {
 }
 
 DialogService& AppHandle::dialogs() const { return state_->backend->dialogs(); }
+EventBus& AppHandle::event_bus() const { return state_->bus; }
+ResourceTable& AppHandle::resources() const { return state_->resources; }
 Backend& AppHandle::backend() const { return *state_->backend; }
 
 }  // namespace fw

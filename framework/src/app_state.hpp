@@ -10,7 +10,9 @@
 #include "diagnostics.hpp"
 #include "fw/app.hpp"
 #include "fw/call_key.hpp"
+#include "fw/events.hpp"
 #include "fw/origin.hpp"
+#include "fw/resources.hpp"
 #include "fw/tray.hpp"
 
 namespace fw {
@@ -33,6 +35,8 @@ struct AppState final : RuntimeEvents {
   void on_ready() override;
   void on_window_destroyed(const std::string& label, const WindowGeometry& last) override;
   void on_page_message(const PageMessage& message) override;
+  void on_page_changed(const std::string& webview, std::uint64_t page) override;
+  void on_window_changed(const std::string& label, const WindowChange& change) override;
   void on_menu_event(const std::string& tray_id, const std::string& item_id) override;
   void on_exit_requested(int code) override { request_exit(code); }
   [[nodiscard]] bool is_local_page(std::string_view page_url) const override {
@@ -61,6 +65,8 @@ struct AppState final : RuntimeEvents {
   CallKey key;
   OriginPolicy origins;
   RoadDiagnostics diagnostics;
+  EventBus bus{*backend};
+  ResourceTable resources;
 
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows;
   std::vector<std::string> window_order;  // creation order of the open windows

@@ -68,4 +68,8 @@ std::string reply_text(std::string_view id, bool ok, std::string_view payload_js
   return text;
 }
 
+std::string push_text(std::uint64_t callback, std::string_view payload_json) {
+  return R"({"id":)" + std::to_string(callback) + R"(,"payload":)" + write_json(Json(std::string(payload_json))) + "}";
+}
+
 }  // namespace fw::wire

@@ -74,8 +74,8 @@
     else waiting.push([text, bytes]);
   }, true);
 
-  // Called by the native side, in this world only.
-  window.__brenvo_push = (text) => {
-    if (typeof text === "string") toPage("__brenvo_ipc_push", text);
+  // Called by the native side, in this world only, for the page of generation `page`.
+  window.__brenvo_push = (page, text) => {
+    if (page === PAGE && typeof text === "string") toPage("__brenvo_ipc_push", text);
   };
 })();

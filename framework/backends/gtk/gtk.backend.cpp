@@ -206,8 +206,8 @@ void Backend::reply(ReplyToken token, std::string text) {
   let_go(post.reply, post.context);
 }
 
-void Backend::push(std::string_view webview, std::string text) {
-  if (auto it = views_.find(webview); it != views_.end()) it->second->push(text);
+void Backend::push(std::string_view webview, std::uint64_t page, std::string text) {
+  if (auto it = views_.find(webview); it != views_.end()) it->second->push(page, text);
 }
 
 GtkWindow* Backend::find_window(const std::optional<std::string>& label) const {

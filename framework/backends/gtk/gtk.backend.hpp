@@ -40,9 +40,9 @@ class Backend final : public fw::Backend {
   void post(std::function<void()> task) override;
   [[nodiscard]] std::vector<WorkArea> work_areas() const override;
   void reply(ReplyToken token, std::string text) override;
-  void push(std::string_view webview, std::string text) override;
   [[nodiscard]] std::vector<MonitorInfo> monitors() const override;
   [[nodiscard]] std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() const override;
+  void push(std::string_view webview, std::uint64_t page, std::string text) override;
 
   // --- for the backend's own objects ---
   [[nodiscard]] bool on_ui_thread() const { return std::this_thread::get_id() == ui_thread_; }
@@ -56,6 +56,8 @@ class Backend final : public fw::Backend {
   // Lets the window's unanswered posts go (its page was replaced, or it is gone).
   void let_go_posts(const Window& window);
   void register_window(const std::string& label, GtkWindow* window, Window* owner);
+  // Starts following the desktop's theme (once), to tell every window when it turns dark or light.
+  void watch_theme();
   void unregister_window(const std::string& label, GtkWindow* window);
   [[nodiscard]] GtkWindow* find_window(const std::optional<std::string>& label) const;
   // The web context of every window, with the local scheme and the download policy installed on
@@ -86,6 +88,7 @@ class Backend final : public fw::Backend {
   std::optional<std::string> folder_;
   const AssetTable* assets_ = nullptr;
   bool context_ready_ = false;
+  std::optional<bool> dark_;  // the theme last seen, once watched
 };
 
 }  // namespace fw::gtk

@@ -143,6 +143,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
   g_signal_connect(w->view_, "decide-policy", G_CALLBACK(policy_cb), w);
   g_signal_connect(w->view_, "create", G_CALLBACK(create_cb), w);
   g_signal_connect(w->view_, "permission-request", G_CALLBACK(permission_cb), w);
+  w->watch_changes();
 
   w->last_.width = static_cast<std::uint32_t>(width);
   w->last_.height = static_cast<std::uint32_t>(height);
@@ -231,6 +232,7 @@ void Window::on_load_changed(WebKitLoadEvent event) {
     // even where that address is the framework's local origin.
     committed_url_ = uri != nullptr && !(failed_uri_ && *failed_uri_ == uri) ? uri : "";
     failed_uri_.reset();
+    if (RuntimeEvents* events = backend_.events()) events->on_page_changed(label_, committed_page_);
   }
 }
 
@@ -252,9 +254,10 @@ void Window::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   g_free(text);
 }
 
-void Window::push(const std::string& text) {
-  if (view_ == nullptr) return;
-  const std::string script = "__brenvo_push(" + write_json(Json(text)) + ")";
+void Window::push(std::uint64_t page, const std::string& text) {
+  if (view_ == nullptr || page != committed_page_) return;
+  // The bridge checks the generation again: the document may be replaced before the script runs.
+  const std::string script = "__brenvo_push(" + std::to_string(page) + "," + write_json(Json(text)) + ")";
   webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), bridge_world,
                                       nullptr, nullptr, nullptr, nullptr);
 }

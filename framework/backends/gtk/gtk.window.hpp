@@ -42,8 +42,11 @@ class Window final : public NativeWindow {
   void set_minimized(bool minimized) override;
   void set_fullscreen(bool fullscreen) override;
   Result<void> toggle_devtools() override;
-  // Hands a text to the bridge of the page shown now, which passes it on to the page world.
-  void push(const std::string& text);
+  // Hands a text to the bridge of the page of generation `page`, which passes it on to the page
+  // world; another page drops it.
+  void push(std::uint64_t page, const std::string& text);
+  // Tells the framework that the theme is now dark or light (GTK's settings are the process's).
+  void report_theme(bool dark);
 
  private:
   Window(Backend& backend, std::string label);
@@ -56,6 +59,11 @@ class Window final : public NativeWindow {
   [[nodiscard]] bool committed_page_is_local() const;
   void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
   void on_destroyed();
+  // Window changes for the framework (gtk.window_events.cpp).
+  void watch_changes();
+  void report(const WindowChange& change);
+  void report_configured();
+  void report_scale();
 
   static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer self);
@@ -70,6 +78,9 @@ class Window final : public NativeWindow {
   static gboolean delete_cb(GtkWidget*, GdkEvent*, gpointer self);
   static void destroy_cb(GtkWidget*, gpointer self);
   static gboolean inspector_closed_cb(WebKitWebInspector*, gpointer self);
+  static gboolean configured_cb(GtkWidget*, GdkEventConfigure*, gpointer self);
+  static gboolean focus_cb(GtkWidget*, GdkEventFocus* event, gpointer self);
+  static void scale_cb(GObject*, GParamSpec*, gpointer self);
 
   Backend& backend_;
   std::string label_;
@@ -88,6 +99,10 @@ class Window final : public NativeWindow {
   GdkWindowState state_ = GdkWindowState(0);
   guint show_source_ = 0;  // the pending first show of a new window
   WindowGeometry last_;
+  // What the framework last heard, in physical pixels.
+  std::optional<WindowMoved> reported_position_;
+  std::optional<WindowResized> reported_size_;
+  int reported_scale_ = 0;
 };
 
 }  // namespace fw::gtk

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include <nlohmann/json.hpp>
 
@@ -310,8 +311,9 @@ Reply read_reply(std::uint64_t page, std::string text) {
 
 }  // namespace
 
-void Backend::push(std::string_view webview, std::string text) {
-  if (auto* state = mutable_window(webview)) state->pushes.push_back(std::move(text));
+void Backend::push(std::string_view webview, std::uint64_t page, std::string text) {
+  auto* state = mutable_window(webview);
+  if (state && state->page == page) state->pushes.push_back(std::move(text));
 }
 
 WindowState* Backend::mutable_window(std::string_view label) {
@@ -346,6 +348,47 @@ void Backend::hide(const std::string& label) {
 }
 
 void Backend::cover_all() { focus_order_.emplace_back(); }
+
+void Backend::report(const std::string& label, const WindowChange& change) {
+  if (events_ && window(label)) events_->on_window_changed(label, change);
+}
+
+void Backend::move_window(const std::string& label, std::int32_t x, std::int32_t y) {
+  auto* state = mutable_window(label);
+  if (!state || (state->geometry.x == x && state->geometry.y == y)) return;
+  state->geometry.x = x;
+  state->geometry.y = y;
+  report(label, WindowMoved{x, y});
+}
+
+void Backend::resize_window(const std::string& label, std::uint32_t width, std::uint32_t height) {
+  auto* state = mutable_window(label);
+  if (!state || (state->geometry.width == width && state->geometry.height == height)) return;
+  state->geometry.width = width;
+  state->geometry.height = height;
+  report(label, WindowResized{width, height});
+}
+
+void Backend::change_focus(const std::string& label, bool focused) {
+  if (!window(label)) return;
+  if (focused) bring_to_front(label);
+  report(label, WindowFocusChanged{focused});
+}
+
+void Backend::change_scale(const std::string& label, double scale_factor) {
+  auto* state = mutable_window(label);
+  if (!state || state->scale_factor == scale_factor) return;
+  // The geometry is kept in logical pixels, as the window-state records keep it.
+  state->scale_factor = scale_factor;
+  const auto physical = [&](std::uint32_t logical) {
+    return static_cast<std::uint32_t>(std::lround(logical * scale_factor));
+  };
+  report(label, WindowScaleChanged{scale_factor, physical(state->geometry.width), physical(state->geometry.height)});
+}
+
+void Backend::change_theme(bool dark) {
+  for (const auto& label : open_windows()) report(label, WindowThemeChanged{dark});
+}
 
 void Backend::click_menu_item(const std::string& item_id) {
   for (const auto& tray : trays_) {
@@ -401,6 +444,7 @@ void Backend::navigate(const std::string& label, std::string url) {
     state->url = std::move(url);
     state->pushes.clear();
     std::erase_if(posts_, [&](const auto& entry) { return entry.second.window == label; });  // let go
+    if (events_) events_->on_page_changed(label, state->page);
   }
 }
 

@@ -18,8 +18,10 @@
 
 #include "fw/context.hpp"
 #include "fw/error.hpp"
+#include "fw/events.hpp"
 #include "fw/invoke.hpp"
 #include "fw/plugin.hpp"
+#include "fw/resources.hpp"
 #include "fw/runtime.hpp"
 #include "fw/window.hpp"
 
@@ -43,6 +45,10 @@ class AppHandle {
   // The global scope of a module (such as "fs"), or nothing; a view into the access authority.
   [[nodiscard]] const ScopeRecord* global_scope(std::string_view module) const;
   [[nodiscard]] DialogService& dialogs() const;
+  // The listeners of pages, and what emits to them.
+  [[nodiscard]] EventBus& event_bus() const;
+  // The native objects that pages hold by resource id.
+  [[nodiscard]] ResourceTable& resources() const;
   [[nodiscard]] Backend& backend() const;
 
   [[nodiscard]] AppState* state() const { return state_; }

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "fw/error.hpp"
@@ -199,6 +200,30 @@ class DialogService {
                          std::function<void(std::optional<std::vector<std::string>>)> done) = 0;
 };
 
+// What changed about a window, as the backend reports it. Positions and sizes are in physical
+// pixels: the outer position, the inner size.
+struct WindowMoved {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+};
+struct WindowResized {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+struct WindowFocusChanged {
+  bool focused = false;
+};
+struct WindowScaleChanged {
+  double scale_factor = 1;
+  std::uint32_t width = 0;  // the inner size at the new scale
+  std::uint32_t height = 0;
+};
+struct WindowThemeChanged {
+  bool dark = false;
+};
+using WindowChange =
+    std::variant<WindowMoved, WindowResized, WindowFocusChanged, WindowScaleChanged, WindowThemeChanged>;
+
 // What the framework hears from a backend, on the UI thread.
 class RuntimeEvents {
  public:
@@ -207,6 +232,11 @@ class RuntimeEvents {
   // The window is gone (closed by the user or by close()); `last` is its geometry before it went.
   virtual void on_window_destroyed(const std::string& label, const WindowGeometry& last) = 0;
   virtual void on_page_message(const PageMessage& message) = 0;
+  // The web view committed a new page of generation `page`; the page it showed before is gone.
+  virtual void on_page_changed(const std::string& webview, std::uint64_t page) = 0;
+  // The window moved, was resized, gained or lost the focus, or its scale or theme changed. A
+  // backend reports a change once, when it has happened, not every request that leads to it.
+  virtual void on_window_changed(const std::string& label, const WindowChange& change) = 0;
   virtual void on_menu_event(const std::string& tray_id, const std::string& item_id) = 0;
   // The system asks the program to end (a termination signal): it ends as an exit request with
   // `code` would end it, its exit hooks run.
@@ -255,8 +285,9 @@ class Backend {
   // reply answers its post with `text`, or lets the post go unanswered when `text` is empty. A token
   // whose page has gone, or that was answered before, is ignored.
   virtual void reply(ReplyToken token, std::string text) = 0;
-  // Hands `text` to the page that the web view shows now (events of the native side).
-  virtual void push(std::string_view webview, std::string text) = 0;
+  // Hands `text` to the page of generation `page` (events of the native side); drops it when the web
+  // view shows another page by the time it would arrive, or is gone.
+  virtual void push(std::string_view webview, std::uint64_t page, std::string text) = 0;
 
   // The desktop's monitors (the primary one marked) and the pointer's place, in physical pixels;
   // no place when the pointer is on no screen of this display.

@@ -31,4 +31,8 @@ std::optional<std::string_view> leading_id(std::string_view request);
 // The answer to the call `id`; `payload_json` is one JSON value.
 std::string reply_text(std::string_view id, bool ok, std::string_view payload_json);
 
+// A text pushed to a page: {"id": the page's callback number, "payload": `payload_json` as a JSON
+// string}, which the page's bridge parses and hands to that callback.
+std::string push_text(std::uint64_t callback, std::string_view payload_json);
+
 }  // namespace fw::wire

@@ -41,6 +41,7 @@ struct WindowState {
   mutable std::vector<Reply> replies;
   mutable std::vector<std::pair<std::uint64_t, std::string>> unread_replies;  // page, text
   std::vector<std::string> pushes;  // texts pushed to the page, for the page committed now
+  double scale_factor = 1;
 };
 
 struct TrayState {
@@ -70,11 +71,11 @@ class Backend final : public fw::Backend {
   void post(std::function<void()> task) override;
   [[nodiscard]] std::vector<WorkArea> work_areas() const override { return work_areas_; }
   void reply(ReplyToken token, std::string text) override;
-  void push(std::string_view webview, std::string text) override;
   [[nodiscard]] std::vector<MonitorInfo> monitors() const override { return monitors_; }
   [[nodiscard]] std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() const override {
     return cursor_;
   }
+  void push(std::string_view webview, std::uint64_t page, std::string text) override;
 
   // --- driving the loop ---
   // Reports on_ready (once), without entering a blocking loop.
@@ -106,6 +107,13 @@ class Backend final : public fw::Backend {
   void cover_all();
   // The monitors change (at first one 1920 x 1080 monitor whose work area is all of it).
   void set_work_areas(std::vector<WorkArea> areas) { work_areas_ = std::move(areas); }
+  // The window manager and the desktop: each reports the change as the GTK backend does. A move or
+  // resize changes the geometry; a report that changes nothing is not made.
+  void move_window(const std::string& label, std::int32_t x, std::int32_t y);
+  void resize_window(const std::string& label, std::uint32_t width, std::uint32_t height);
+  void change_focus(const std::string& label, bool focused);
+  void change_scale(const std::string& label, double scale_factor);
+  void change_theme(bool dark);  // for every window
   void click_menu_item(const std::string& item_id);  // on the first live tray holding the item
   // Answers the oldest open dialog: message dialogs with `ok`, file dialogs with `paths`.
   bool answer_dialog(bool ok, std::optional<std::vector<std::string>> paths = std::nullopt);
@@ -155,6 +163,7 @@ class Backend final : public fw::Backend {
  private:
   std::optional<std::function<void()>> next_task();
   WindowState* mutable_window(std::string_view label);
+  void report(const std::string& label, const WindowChange& change);
   void bring_to_front(const std::string& label);
 
   PageScripts scripts_;

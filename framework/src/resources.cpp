@@ -1,0 +1,44 @@
+#include "fw/resources.hpp"
+
+#include <algorithm>
+#include <string>
+
+namespace fw {
+
+namespace {
+Error not_open(std::uint64_t rid) { return Error{ErrorKind::Other, "resource id " + std::to_string(rid) + " is not open"}; }
+}  // namespace
+
+Result<std::uint64_t> ResourceTable::add(PageRef owner, std::shared_ptr<Resource> resource) {
+  const auto held = std::ranges::count_if(entries_, [&](const auto& entry) { return entry.second.owner == owner; });
+  if (static_cast<std::size_t>(held) >= max_per_page)
+    return fail(ErrorKind::Other, "a page can hold at most " + std::to_string(max_per_page) + " resources");
+  const std::uint64_t rid = ++last_id_;
+  entries_.emplace(rid, Entry{std::move(owner), std::move(resource)});
+  return rid;
+}
+
+Result<std::shared_ptr<Resource>> ResourceTable::get(const PageRef& owner, std::uint64_t rid) const {
+  auto it = entries_.find(rid);
+  if (it == entries_.end() || it->second.owner != owner) return std::unexpected(not_open(rid));
+  return it->second.resource;
+}
+
+Result<void> ResourceTable::close(const PageRef& owner, std::uint64_t rid) {
+  auto it = entries_.find(rid);
+  if (it == entries_.end() || it->second.owner != owner) return std::unexpected(not_open(rid));
+  entries_.erase(it);
+  return {};
+}
+
+void ResourceTable::page_changed(std::string_view webview, std::uint64_t page) {
+  std::erase_if(entries_, [&](const auto& entry) {
+    return entry.second.owner.webview == webview && entry.second.owner.page < page;
+  });
+}
+
+void ResourceTable::webview_gone(std::string_view webview) {
+  std::erase_if(entries_, [&](const auto& entry) { return entry.second.owner.webview == webview; });
+}
+
+}  // namespace fw
