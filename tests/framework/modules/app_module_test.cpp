@@ -8,9 +8,6 @@
 namespace fw::testing {
 namespace {
 
-const std::string event_rule = "err: Event names must not be empty and must only include alphanumeric "
-                               "characters, `-`, `/`, `:` and `_`.";
-
 class AppCases : public ::testing::TestWithParam<ModuleCase> {};
 
 TEST_P(AppCases, Answer) {

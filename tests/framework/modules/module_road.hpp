@@ -11,8 +11,9 @@
 
 namespace fw::testing {
 
-// The keys that the program grants for app, path, window and webview, and one command each of app and
-// window that no grant admits (so they are not built).
+// The keys that the program grants for app, path, window, webview, event and resources, one command
+// each of app and window that no grant admits (so they are not built), and the command of a test's own
+// plugin that makes resources.
 inline const std::vector<std::string> module_commands = {
     "plugin:app|version",           "plugin:app|name",
     "plugin:app|identifier",        "plugin:app|framework_version",
@@ -25,7 +26,10 @@ inline const std::vector<std::string> module_commands = {
     "plugin:path|is_absolute",
     "plugin:window|set_always_on_top", "plugin:webview|create_webview_window",
     "plugin:webview|get_all_webviews", "plugin:webview|internal_toggle_devtools",
-    "plugin:webview|webview_position", "plugin:webview|webview_size"};
+    "plugin:webview|webview_position", "plugin:webview|webview_size",
+    "plugin:event|listen",           "plugin:event|unlisten",
+    "plugin:event|emit",             "plugin:event|emit_to",
+    "plugin:resources|close",        "plugin:maker|make"};
 
 // The window module's granted keys.
 inline const std::vector<std::string> window_commands = {
@@ -69,6 +73,10 @@ class ModuleRoad {
  private:
   int calls_ = 0;
 };
+
+// The answer to an event name that breaks the rule.
+inline const std::string event_rule = "err: Event names must not be empty and must only include alphanumeric "
+                                      "characters, `-`, `/`, `:` and `_`.";
 
 // One row of a module's table: a call and its answer. An invalid-args answer that ends in ": " is
 // matched up to there: the rest is the JSON reader's own wording of the type error.
