@@ -113,7 +113,8 @@
 
   // ---- event --------------------------------------------------------------------------------
 
-  // `target` names the window or web view label whose events are wanted; null means any.
+  // `target` names the window whose events are wanted; with none, the page hears the events for all
+  // and those for its own window. A listener gets {event, id, payload}.
   async function listen(event, handler, options = {}) {
     const handlerId = callback(handler);
     let eventId;
@@ -142,7 +143,15 @@
     return stop;
   }
 
+  // The events that the framework emits about a window, to that window's listeners.
+  const WindowEvent = freeze({
+    MOVED: "window:moved", RESIZED: "window:resized", FOCUS_CHANGED: "window:focus-changed",
+    SCALE_CHANGED: "window:scale-changed", THEME_CHANGED: "window:theme-changed",
+    DESTROYED: "window:destroyed", CREATED: "window:created",
+  });
+
   const event = freeze({
+    WindowEvent,
     listen,
     once,
     emit: (name, payload) => call("event", "emit", { event: name, payload }),
@@ -540,6 +549,22 @@
     }
     emit(name, payload) {
       return event.emit(name, payload);
+    }
+    onMoved(handler) {
+      return this.listen(WindowEvent.MOVED, (e) => handler({ ...e, payload: physicalPosition(e.payload) }));
+    }
+    onResized(handler) {
+      return this.listen(WindowEvent.RESIZED, (e) => handler({ ...e, payload: physicalSize(e.payload) }));
+    }
+    onFocusChanged(handler) {
+      return this.listen(WindowEvent.FOCUS_CHANGED, handler);
+    }
+    onScaleChanged(handler) {
+      return this.listen(WindowEvent.SCALE_CHANGED, (e) =>
+        handler({ ...e, payload: { scaleFactor: e.payload.scaleFactor, size: physicalSize(e.payload.size) } }));
+    }
+    onThemeChanged(handler) {
+      return this.listen(WindowEvent.THEME_CHANGED, handler);
     }
   }
 

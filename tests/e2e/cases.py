@@ -1014,6 +1014,63 @@ def case_window_webview(ctx):
     check(program.wait_exit() == 0, "closing the last window ends the process with 0")
 
 
+def post_report(name, value):
+    """JS: POSTs `value` (an expression) to /report/NAME."""
+    return ("fetch('/report/%s', {method: 'POST', headers: {'Content-Type': 'application/json'},"
+            " body: JSON.stringify(%s)})" % (name, value))
+
+
+def case_events(ctx):
+    """Events between two windows, through the page API as the hosted application calls it, and a
+    window event when the window manager resizes the window."""
+    api = "window.__BRENVO__"
+    # main: hears its own resizes; when the second window is ready it emits a lap, and once the second
+    # has stopped listening it emits another and then says "done" to that window alone.
+    main_js = """<script>
+(async () => {
+  const { event, window: w } = %(api)s;
+  await w.getCurrentWindow().onResized((e) => %(resized)s);
+  await event.listen("ready", () => event.emit("lap", {n: 1}));
+  await event.listen("stopped", async () => { await event.emit("lap", {n: 2}); await event.emitTo("map_e2e", "done", null); });
+  const opened = await %(api)s.core.invoke("open_window", {label: "map_e2e", title: "Second", route: "/second", width: 600, height: 400});
+  %(armed)s;
+})().catch((e) => %(failed)s);
+</script>""" % {"api": api, "resized": post_report("resized", "{event: e.event, payload: e.payload}"),
+                "armed": post_report("armed", "true"), "failed": post_report("main_failed", "String(e)")}
+    second_js = """<script>
+(async () => {
+  const { event } = %(api)s;
+  let heard = [];
+  const stop = await event.listen("lap", async (e) => {
+    heard.push(e);
+    await stop();
+    await event.emit("stopped", null);
+  });
+  await event.listen("done", () => %(heard)s);
+  await event.emit("ready", null);
+})().catch((e) => %(failed)s);
+</script>""" % {"api": api, "heard": post_report("heard", "heard"), "failed": post_report("second_failed", "String(e)")}
+    ctx.base.page("/app", page(main_js))
+    ctx.base.page("/second", page(second_js))
+    ctx.start()
+    ctx.reports.wait("armed")
+    heard = ctx.reports.wait("heard")
+    check(len(heard) == 1 and heard[0]["event"] == "lap" and heard[0]["payload"] == {"n": 1}
+          and isinstance(heard[0]["id"], int),
+          "an emit from main reaches the second window's listener once, not after unlisten (%r)" % heard)
+    check(not ctx.reports.get("main_failed") and not ctx.reports.get("second_failed"), "no page call failed")
+
+    wid = ctx.desktop.window(MAIN_TITLE)
+    run(["wmctrl", "-r", MAIN_TITLE, "-e", "0,-1,-1,1000,700"])
+    wait_until(lambda: ctx.desktop.geometry(wid)[2:] == (1000, 700), timeout=10, what="main to be resized")
+    size = {"type": "Physical", "width": 1000, "height": 700}
+    wait_until(lambda: any(r["payload"] == size for r in ctx.reports.get("resized")),
+               timeout=10, what="a resized event of 1000 x 700")
+    last = ctx.reports.get("resized")[-1]
+    check(last == {"event": "window:resized", "payload": size},
+          "main hears its own resize as window:resized, a physical size (%r)" % last)
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":

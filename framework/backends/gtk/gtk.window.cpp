@@ -174,6 +174,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
 
 Window::~Window() {
   if (show_source_ != 0) g_source_remove(show_source_);
+  stop_watching();
   backend_.let_go_posts(*this);
   if (window_ != nullptr) {
     // The framework lets go of a window that is still open (at exit): nobody is to hear of it.
@@ -463,6 +464,7 @@ void Window::on_destroyed() {
     show_source_ = 0;
   }
   if (gtk_widget_get_realized(GTK_WIDGET(window_))) refresh_geometry();
+  stop_watching();
   g_signal_handlers_disconnect_by_data(window_, this);
   if (view_ != nullptr) {
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_inspector(view_), this);

@@ -61,6 +61,7 @@ class Window final : public NativeWindow {
   void on_destroyed();
   // Window changes for the framework (gtk.window_events.cpp).
   void watch_changes();
+  void stop_watching();
   void report(const WindowChange& change);
   void report_configured();
   void report_scale();
@@ -103,6 +104,7 @@ class Window final : public NativeWindow {
   std::optional<WindowMoved> reported_position_;
   std::optional<WindowResized> reported_size_;
   int reported_scale_ = 0;
+  guint configured_source_ = 0;  // the pending report of a configure event
 };
 
 }  // namespace fw::gtk

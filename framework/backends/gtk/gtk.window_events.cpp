@@ -1,5 +1,5 @@
-// What the framework hears of a window's changes: moves and resizes (after GTK has taken in each
-// configure event, once per new value), focus, scale and the desktop's theme. Positions and sizes
+// What the framework hears of a window's changes: moves and resizes (from the loop, once GTK has
+// taken in the configure events, once per new value), focus, scale and the desktop's theme. Positions and sizes
 // are reported in physical pixels: GTK's own are logical, times the window's scale.
 #include <algorithm>
 #include <cctype>
@@ -26,12 +26,17 @@ bool dark_theme(GtkSettings* settings) {
 }  // namespace
 
 void Window::watch_changes() {
-  g_signal_connect_after(window_, "configure-event", G_CALLBACK(configured_cb), this);
+  g_signal_connect(window_, "configure-event", G_CALLBACK(configured_cb), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(focus_cb), this);
   g_signal_connect(window_, "focus-out-event", G_CALLBACK(focus_cb), this);
   g_signal_connect(window_, "notify::scale-factor", G_CALLBACK(scale_cb), this);
   reported_scale_ = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   backend_.watch_theme();
+}
+
+void Window::stop_watching() {
+  if (configured_source_ != 0) g_source_remove(configured_source_);
+  configured_source_ = 0;
 }
 
 void Window::report(const WindowChange& change) {
@@ -72,7 +77,17 @@ void Window::report_scale() {
 void Window::report_theme(bool dark) { report(WindowThemeChanged{dark}); }
 
 gboolean Window::configured_cb(GtkWidget*, GdkEventConfigure*, gpointer self) {
-  static_cast<Window*>(self)->report_configured();
+  auto* w = static_cast<Window*>(self);
+  if (w->configured_source_ == 0) {
+    w->configured_source_ = g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* window = static_cast<Window*>(data);
+          window->configured_source_ = 0;
+          window->report_configured();
+          return G_SOURCE_REMOVE;
+        },
+        w);
+  }
   return FALSE;
 }
 
