@@ -160,7 +160,8 @@ TEST(Startup, QuitWithSeveralWindowsEndsWith0AndSavesEveryWindow) {
   std::ifstream file(testing::window_state_file());
   ASSERT_TRUE(file.good());
   std::vector<std::string> labels;
-  for (const auto& [label, record] : fw::Json::parse(file).items()) labels.push_back(label);
+  const fw::Json state = fw::Json::parse(file);
+  for (const auto& [label, record] : state.items()) labels.push_back(label);
   EXPECT_THAT(labels, ElementsAre("charts_s1", "laps_s1", "main", "map_s1", "zenth_studio"));
 }
 
