@@ -16,13 +16,13 @@ and xvfb-run when there is no display.
 
 import argparse
 import os
-import re
 import statistics
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "e2e"))
-from harness import Desktop, Program, Reports, Server  # noqa: E402
+from harness import Desktop, Program  # noqa: E402
+from run_bench import local_server  # noqa: E402
 
 REPORT = ("fetch('/report/' + name, {method: 'POST', headers: {'Content-Type': 'application/json'},"
           " body: JSON.stringify(value)})")
@@ -74,14 +74,7 @@ def main():
     ap.add_argument("--rounds", type=int, default=5)
     ap.add_argument("--calls", type=int, default=1000)
     args = ap.parse_args()
-    if not os.environ.get("DISPLAY"):
-        os.execvp("dbus-run-session", ["dbus-run-session", "--", "xvfb-run", "-a", "-s", "-screen 0 1920x1200x24",
-                                       sys.executable] + sys.argv)
-    m = re.fullmatch(r"http://127\.0\.0\.1:(\d+)", args.base_url)
-    if not m:
-        sys.exit("--base-url must be http://127.0.0.1:PORT")
-    reports = Reports()
-    server = Server("127.0.0.1", int(m.group(1)), reports)
+    reports, server = local_server(args.base_url)
     # Cross-origin isolated, so that performance.now() resolves 20 us instead of 1 ms.
     isolated = {"Cross-Origin-Opener-Policy": "same-origin", "Cross-Origin-Embedder-Policy": "require-corp"}
     server.page("/app", MAIN % {"report": REPORT, "calls": args.calls}, headers=isolated)
