@@ -13,6 +13,16 @@ extern const std::string_view invoke;
 
 namespace {
 
+constexpr std::uint64_t quit_key = 3;
+
+fw::MenuEntry entry(std::uint64_t key, const char* id, const char* text) {
+  fw::MenuEntry entry;
+  entry.key = key;
+  entry.id = id;
+  entry.text = text;
+  return entry;
+}
+
 class Probe final : public fw::RuntimeEvents {
  public:
   Probe(fw::Backend& backend, const char* url) : backend_(backend), url_(url) {}
@@ -39,7 +49,7 @@ class Probe final : public fw::RuntimeEvents {
     tray.id = "probe";
     tray.icon = fw::IconImage{pixels, 64, 64};
     tray.tooltip = "probe";
-    tray.menu = {{"one", "First", true, {}}, {"two", "Second", true, {}}, {"quit", "Quit", true, {}}};
+    tray.menu = {entry(1, "one", "First"), entry(2, "two", "Second"), entry(quit_key, "quit", "Quit")};
     auto made = backend_.create_tray(tray);
     if (made) tray_ = std::move(*made);
     else std::fprintf(stderr, "tray: %s\n", made.error().display().c_str());
@@ -62,10 +72,10 @@ class Probe final : public fw::RuntimeEvents {
     std::printf("changed %s %zu\n", label.c_str(), change.index());
     std::fflush(stdout);
   }
-  void on_menu_event(const std::string& tray_id, const std::string& item) override {
-    std::printf("menu %s %s\n", tray_id.c_str(), item.c_str());
+  void on_menu_activated(const fw::MenuActivation& activation) override {
+    std::printf("menu %s %llu\n", activation.tray.c_str(), static_cast<unsigned long long>(activation.key));
     std::fflush(stdout);
-    if (item == "quit") (void)backend_.request_exit(0);
+    if (activation.key == quit_key) (void)backend_.request_exit(0);
   }
   void on_exit_requested(int code) override { (void)backend_.request_exit(code); }
   [[nodiscard]] bool is_local_page(std::string_view) const override { return false; }

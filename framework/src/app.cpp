@@ -115,14 +115,6 @@ void AppState::request_exit(int code) {
   run_exit_hooks();
 }
 
-void AppState::on_menu_event(const std::string& tray_id, const std::string& item_id) {
-  for (auto& tray : trays) {
-    if (tray.id != tray_id || !tray.handler) continue;
-    auto app = handle();
-    tray.handler(app, MenuEvent{item_id});
-    return;
-  }
-}
 
 // --- Builder ----------------------------------------------------------------------------------
 

@@ -37,7 +37,7 @@ struct AppState final : RuntimeEvents {
   void on_page_message(const PageMessage& message) override;
   void on_page_changed(const std::string& webview, std::uint64_t page) override;
   void on_window_changed(const std::string& label, const WindowChange& change) override;
-  void on_menu_event(const std::string& tray_id, const std::string& item_id) override;
+  void on_menu_activated(const MenuActivation& activation) override;
   void on_exit_requested(int code) override { request_exit(code); }
   [[nodiscard]] bool is_local_page(std::string_view page_url) const override {
     return std::holds_alternative<LocalOrigin>(classify_origin(page_url, origins));
@@ -50,10 +50,17 @@ struct AppState final : RuntimeEvents {
   void answer(const InvokeReplyTarget& target, bool ok, std::string_view payload_json);
   AppHandle handle() { return AppHandle(this); }
 
+  // The user chose `node` of a menu shown in `window` (or in a tray, whose handler is `fallback`): a
+  // Check item flips, a predefined item does its work, and the node's handler, or else the tray's, runs.
+  void activate_menu_node(MenuNode& node, MenuEventHandler fallback, std::string_view window);
+  // Hands every shown menu that changed since it was last handed over to the backend again.
+  void refresh_menus();
+
   struct TrayEntry {
     std::string id;
     std::unique_ptr<NativeTray> native;
-    Menu menu;
+    std::shared_ptr<MenuNode> menu;  // null for none
+    MenuSnapshot shown;              // what the backend shows now
     MenuEventHandler handler = nullptr;
   };
 

@@ -4,35 +4,36 @@
 
 namespace fw {
 
-struct MenuItem::Data {
-  std::string id;
-  std::string label;
-  bool enabled;
-  std::optional<std::string> accelerator;
-};
-
 Result<MenuItem> MenuItem::with_id(const AppHandle& app, std::string id, std::string label, bool enabled,
                                    std::optional<std::string> accelerator) {
   (void)app;
   if (id.empty()) return fail(ErrorKind::Runtime, "a menu item needs an id");
-  MenuItem item;
-  item.data = std::make_shared<const Data>(Data{std::move(id), std::move(label), enabled, std::move(accelerator)});
-  return item;
+  MenuNode::Options options;
+  options.id = std::move(id);
+  options.text = std::move(label);
+  options.enabled = enabled;
+  options.accelerator = std::move(accelerator);
+  auto node = MenuNode::make(MenuKind::Item, std::move(options));
+  if (!node) return std::unexpected(node.error());
+  return MenuItem{std::move(*node)};
 }
 
-const std::string& MenuItem::id() const { return data->id; }
-const std::string& MenuItem::label() const { return data->label; }
-bool MenuItem::enabled() const { return data->enabled; }
-const std::optional<std::string>& MenuItem::accelerator() const { return data->accelerator; }
+const std::string& MenuItem::id() const { return node->id(); }
+const std::string& MenuItem::label() const { return node->text(); }
+bool MenuItem::enabled() const { return node->enabled(); }
+const std::optional<Accelerator>& MenuItem::accelerator() const { return node->accelerator(); }
 
 Result<Menu> Menu::with_items(const AppHandle& app, const std::vector<const MenuItem*>& items) {
   (void)app;
-  Menu menu;
+  std::vector<std::shared_ptr<MenuNode>> nodes;
   for (const MenuItem* item : items) {
-    if (!item || !item->data) return fail(ErrorKind::Runtime, "a menu item is missing");
-    menu.items_.push_back(*item);
+    if (!item || !item->node) return fail(ErrorKind::Runtime, "a menu item is missing");
+    nodes.push_back(item->node);
   }
-  return menu;
+  auto node = MenuNode::make(MenuKind::Menu, {});
+  if (!node) return std::unexpected(node.error());
+  if (auto added = (*node)->append(nodes); !added) return std::unexpected(added.error());
+  return Menu{std::move(*node)};
 }
 
 TrayIconBuilder& TrayIconBuilder::icon(IconImage image) {
@@ -68,12 +69,11 @@ Result<TrayIcon> TrayIconBuilder::build(const AppHandle& app) {
   config.tooltip = tooltip_;
   config.title = title_;
   config.menu_on_left_click = menu_on_left_click_;
-  if (menu_)
-    for (const auto& item : menu_->items())
-      config.menu.push_back(MenuItemSpec{item.id(), item.label(), item.enabled(), item.accelerator()});
+  std::shared_ptr<MenuNode> menu = menu_ ? menu_->node : nullptr;
+  if (menu) config.menu = menu->snapshot();
   auto native = state.backend->create_tray(config);
   if (!native) return std::unexpected(native.error());
-  state.trays.push_back(AppState::TrayEntry{config.id, std::move(*native), menu_.value_or(Menu{}), handler_});
+  state.trays.push_back(AppState::TrayEntry{config.id, std::move(*native), std::move(menu), config.menu, handler_});
   return TrayIcon(config.id);
 }
 

@@ -29,7 +29,7 @@ TEST(Tray, OneTrayWithImageTooltipAndTheThreeItemsInOrder) {
   for (const auto& item : tray.menu) {
     EXPECT_TRUE(item.enabled);
     EXPECT_EQ(item.accelerator, std::nullopt);
-    items.emplace_back(item.id, item.label);
+    items.emplace_back(item.id, item.text);
   }
   EXPECT_THAT(items, ElementsAre(std::pair{"dashboard", "Open Dashboard"}, std::pair{"zenth_studio", "Open Zenth Studio"},
                                  std::pair{"quit", "Quit Brenvo"}));

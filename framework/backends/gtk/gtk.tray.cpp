@@ -5,6 +5,7 @@
 #include "gtk.backend.hpp"
 #include "gtk.icon.hpp"
 #include "gtk.indicator.hpp"
+#include "gtk.menu.hpp"
 
 namespace fw::gtk {
 namespace {
@@ -52,15 +53,11 @@ Result<std::unique_ptr<Tray>> Tray::create(Backend& backend, const TrayConfig& c
 
   self->menu_ = gtk_menu_new();
   g_object_ref_sink(self->menu_);
-  for (const MenuItemSpec& spec : config.menu) {
-    GtkWidget* widget = gtk_menu_item_new_with_label(spec.label.c_str());
-    gtk_widget_set_sensitive(widget, spec.enabled);
-    auto item = std::make_unique<Item>(Item{self.get(), spec.id});
-    g_signal_connect(widget, "activate", G_CALLBACK(activate_cb), item.get());
-    self->items_.push_back(std::move(item));
-    gtk_menu_shell_append(GTK_MENU_SHELL(self->menu_), widget);
-    gtk_widget_show(widget);
-  }
+  Tray* tray = self.get();
+  self->activate_ = std::make_shared<const MenuActivate>([tray](std::uint64_t key) {
+    if (RuntimeEvents* events = tray->backend_.events()) events->on_menu_activated(MenuActivation{key, tray->id_, {}});
+  });
+  self->set_menu(config.menu);
 
   const char* program = g_get_prgname();
   const std::string indicator_id = std::string(program != nullptr ? program : "fw") + "-" + config.id;
@@ -79,18 +76,14 @@ Tray::~Tray() {
     app_indicator_set_status(indicator_, APP_INDICATOR_STATUS_PASSIVE);
     g_object_unref(indicator_);
   }
+  activate_.reset();
   if (menu_ != nullptr) {
-    for (auto& item : items_) item->tray = nullptr;
     gtk_widget_destroy(menu_);
     g_object_unref(menu_);
   }
   if (!icon_path_.empty()) g_remove(icon_path_.c_str());
 }
 
-void Tray::activate_cb(GtkMenuItem*, gpointer data) {
-  auto* item = static_cast<Item*>(data);
-  if (item->tray == nullptr) return;
-  if (RuntimeEvents* events = item->tray->backend_.events()) events->on_menu_event(item->tray->id_, item->id);
-}
+void Tray::set_menu(const MenuSnapshot& menu) { fill_menu(GTK_MENU_SHELL(menu_), menu, nullptr, activate_); }
 
 }  // namespace fw::gtk

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "fw/runtime.hpp"
+#include "gtk.menu.hpp"
 
 namespace fw::gtk {
 
@@ -20,20 +21,16 @@ class Tray final : public NativeTray {
   ~Tray() override;
   Tray(const Tray&) = delete;
   Tray& operator=(const Tray&) = delete;
+  void set_menu(const MenuSnapshot& menu) override;
 
  private:
-  struct Item {
-    Tray* tray;
-    std::string id;
-  };
   Tray(Backend& backend, std::string id) : backend_(backend), id_(std::move(id)) {}
-  static void activate_cb(GtkMenuItem*, gpointer item);
 
   Backend& backend_;
   std::string id_;
   AppIndicator* indicator_ = nullptr;
   GtkWidget* menu_ = nullptr;
-  std::vector<std::unique_ptr<Item>> items_;
+  std::shared_ptr<const MenuActivate> activate_;  // reports the menu's choices while the tray lives
   std::string icon_path_;
 };
 

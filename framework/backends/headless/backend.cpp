@@ -63,6 +63,7 @@ class Tray final : public NativeTray {
  public:
   explicit Tray(TrayState& state) : state_(state) {}
   ~Tray() override { state_.alive = false; }
+  void set_menu(const MenuSnapshot& menu) override { state_.config.menu = menu; }
 
  private:
   TrayState& state_;
@@ -393,9 +394,8 @@ void Backend::change_theme(bool dark) {
 void Backend::click_menu_item(const std::string& item_id) {
   for (const auto& tray : trays_) {
     if (!tray->alive) continue;
-    bool holds = std::ranges::any_of(tray->config.menu, [&](const MenuItemSpec& item) { return item.id == item_id; });
-    if (holds) {
-      if (events_) events_->on_menu_event(tray->config.id, item_id);
+    if (const MenuEntry* entry = find_entry_by_id(tray->config.menu, item_id)) {
+      if (events_) events_->on_menu_activated(MenuActivation{entry->key, tray->config.id, {}});
       return;
     }
   }

@@ -18,6 +18,7 @@
 
 #include "fw/error.hpp"
 #include "fw/icon.hpp"
+#include "fw/menu_snapshot.hpp"
 #include "fw/settings.hpp"
 
 namespace fw {
@@ -139,25 +140,20 @@ class NativeWindow {
   virtual Result<void> toggle_devtools() = 0;
 };
 
-struct MenuItemSpec {
-  std::string id;
-  std::string label;
-  bool enabled = true;
-  std::optional<std::string> accelerator;
-};
-
 struct TrayConfig {
   std::string id;  // assigned by the framework
   std::optional<IconImage> icon;
   std::optional<std::string> tooltip;
   std::optional<std::string> title;
-  std::vector<MenuItemSpec> menu;
+  MenuSnapshot menu;  // empty for no menu
   bool menu_on_left_click = true;
 };
 
 class NativeTray {
  public:
   virtual ~NativeTray() = default;
+  // Shows this menu from now on (the framework hands a new snapshot whenever the menu changed).
+  virtual void set_menu(const MenuSnapshot& menu) = 0;
 };
 
 struct MessageDialogSpec {
@@ -237,7 +233,9 @@ class RuntimeEvents {
   // The window moved, was resized, gained or lost the focus, or its scale or theme changed. A
   // backend reports a change once, when it has happened, not every request that leads to it.
   virtual void on_window_changed(const std::string& label, const WindowChange& change) = 0;
-  virtual void on_menu_event(const std::string& tray_id, const std::string& item_id) = 0;
+  // The user chose an entry of a menu that the framework handed over (a tray icon's menu, a window's
+  // menu bar or a pop-up), named by its key.
+  virtual void on_menu_activated(const MenuActivation& activation) = 0;
   // The system asks the program to end (a termination signal): it ends as an exit request with
   // `code` would end it, its exit hooks run.
   virtual void on_exit_requested(int code) = 0;

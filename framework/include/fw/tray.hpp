@@ -1,6 +1,7 @@
 #pragma once
-// Menu items, menus and tray icons. Once a tray icon is built the framework's registry owns it (and
-// with it its menu and items) until the application exits; the handles here can be dropped at once.
+// The program's builders of menu items, menus and tray icons, over the framework's menu nodes
+// (fw/menu.hpp). Once a tray icon is built the framework's registry owns it (and with it its menu
+// and items) until the application exits; the handles here can be dropped at once.
 #include <memory>
 #include <optional>
 #include <string>
@@ -8,17 +9,11 @@
 
 #include "fw/error.hpp"
 #include "fw/icon.hpp"
+#include "fw/menu.hpp"
 
 namespace fw {
 
 class AppHandle;
-
-struct MenuEvent {
-  std::string id;  // the chosen item's id
-};
-
-// The handler of menu events; it captures nothing.
-using MenuEventHandler = void (*)(AppHandle& app, const MenuEvent& event);
 
 class MenuItem {
  public:
@@ -27,19 +22,17 @@ class MenuItem {
   [[nodiscard]] const std::string& id() const;
   [[nodiscard]] const std::string& label() const;
   [[nodiscard]] bool enabled() const;
-  [[nodiscard]] const std::optional<std::string>& accelerator() const;
+  [[nodiscard]] const std::optional<Accelerator>& accelerator() const;
 
-  struct Data;
-  std::shared_ptr<const Data> data;
+  std::shared_ptr<MenuNode> node;  // of kind Item
 };
 
 class Menu {
  public:
   static Result<Menu> with_items(const AppHandle& app, const std::vector<const MenuItem*>& items);
-  [[nodiscard]] const std::vector<MenuItem>& items() const { return items_; }
+  [[nodiscard]] const std::vector<std::shared_ptr<MenuNode>>& items() const { return node->children(); }
 
- private:
-  std::vector<MenuItem> items_;
+  std::shared_ptr<MenuNode> node;  // of kind Menu
 };
 
 class TrayIcon {
