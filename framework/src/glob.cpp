@@ -46,13 +46,15 @@ std::optional<char32_t> class_member(std::string_view text, std::size_t& pos) {
 
 }  // namespace
 
-Result<GlobPattern> GlobPattern::compile(std::string_view text) {
+Result<GlobPattern> GlobPattern::compile(std::string_view text, GlobSyntax syntax) {
   GlobPattern pattern;
   pattern.text_ = std::string(text);
-  const auto special = text.find_first_of("*?[\\");
+  pattern.syntax_ = syntax;
+  const bool file_name = syntax == GlobSyntax::FileName;
+  const auto special = text.find_first_of(file_name ? "*?" : "*?[\\");
   if (special == std::string_view::npos || (special + 1 == text.size() && text[special] == '*')) {
     std::size_t pos = 0;
-    while (pos < text.size())
+    while (!file_name && pos < text.size())
       if (!next_code_point(text, pos)) return reject(text, "not valid UTF-8");
     pattern.shape_ = special == std::string_view::npos ? Shape::Exact : Shape::Prefix;
     return pattern;
@@ -67,6 +69,19 @@ Result<GlobPattern> GlobPattern::compile(std::string_view text) {
     if (tokens.empty() || tokens.back().kind != Token::Kind::Literal) tokens.push_back(Token{Token::Kind::Literal, {}, {}, false});
     tokens.back().literal += bytes;
   };
+  const auto any_run = [&] {
+    // A run of "*" is one wildcard; over labels "**" means nothing more.
+    if (tokens.empty() || tokens.back().kind != Token::Kind::AnyRun) tokens.push_back(Token{Token::Kind::AnyRun, {}, {}, false});
+  };
+
+  if (file_name) {
+    for (std::size_t pos = 0; pos < text.size(); ++pos) {
+      if (text[pos] == '*') any_run();
+      else if (text[pos] == '?') tokens.push_back(Token{Token::Kind::AnyOne, {}, {}, false});
+      else literal(text.substr(pos, 1));
+    }
+    return pattern;
+  }
 
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -75,8 +90,7 @@ Result<GlobPattern> GlobPattern::compile(std::string_view text) {
     if (!c) return reject(text, "not valid UTF-8");
     switch (*c) {
       case U'*':
-        // A run of "*" is one wildcard; over labels "**" means nothing more.
-        if (tokens.empty() || tokens.back().kind != Token::Kind::AnyRun) tokens.push_back(Token{Token::Kind::AnyRun, {}, {}, false});
+        any_run();
         break;
       case U'?':
         tokens.push_back(Token{Token::Kind::AnyOne, {}, {}, false});
@@ -128,6 +142,12 @@ Result<GlobPattern> GlobPattern::compile(std::string_view text) {
 }
 
 bool GlobPattern::matches_tokens(std::string_view label) const {
+  // One character of the label at `at`, advancing past it: a byte of a file name, a code point of
+  // a label; nothing on malformed UTF-8.
+  const auto next = [&](std::size_t& at) -> std::optional<char32_t> {
+    if (syntax_ == GlobSyntax::FileName) return static_cast<unsigned char>(label[at++]);
+    return next_code_point(label, at);
+  };
   // Greedy matching with one backtrack point: the latest "*" and the label position it resumes at.
   std::size_t t = 0;    // token index
   std::size_t pos = 0;  // byte offset into the label
@@ -151,11 +171,11 @@ bool GlobPattern::matches_tokens(std::string_view label) const {
           continue;
         }
       } else if (pos < label.size()) {
-        std::size_t next = pos;
-        auto c = next_code_point(label, next);
+        std::size_t after = pos;
+        auto c = next(after);
         if (!c) return false;
         if (token.kind == Token::Kind::AnyOne || class_matches(token, *c)) {
-          pos = next;
+          pos = after;
           ++t;
           continue;
         }
@@ -163,7 +183,7 @@ bool GlobPattern::matches_tokens(std::string_view label) const {
     }
     // Mismatch: let the latest "*" swallow one more character, or fail.
     if (!star_token || star_pos >= label.size()) return false;
-    if (!next_code_point(label, star_pos)) return false;
+    if (!next(star_pos)) return false;
     pos = star_pos;
     t = *star_token + 1;
   }

@@ -42,6 +42,10 @@ TEST(PathPattern, MatchesWholeComponentsAndKeepsDotfilesOut) {
       {"/", "**", "/etc/passwd", true},
       {"/home/ann", "**/*.txt", "/home/ann/a/b/c.txt", true},
       {"/home/ann", "**/*.txt", "/home/ann/.hidden/c.txt", false},
+      {"/home/ann", "a[1]*", "/home/ann/a[1]x", true},  // "[" is a plain character in a file name
+      {"/home/ann", "a[1]*", "/home/ann/a1x", false},
+      {"/home/ann", "*.txt", "/home/ann/\xff\xfe.txt", true},  // a file name need not be UTF-8
+      {"/home/ann", "?.txt", "/home/ann/\xff.txt", true},
   };
   for (const auto& c : cases) {
     auto pattern = PathPattern::compile(c.folder, c.glob);
@@ -54,6 +58,9 @@ TEST(PathPattern, DenyPatternsReachDotfilesToo) {
   auto pattern = PathPattern::compile("/home/ann", "**");
   ASSERT_TRUE(pattern);
   EXPECT_TRUE(pattern->matches("/home/ann/.ssh/id_rsa", true));
+  auto secrets = PathPattern::compile("/home/ann", "*.key");
+  ASSERT_TRUE(secrets);
+  EXPECT_TRUE(secrets->matches("/home/ann/\xc3(.key", true));  // not UTF-8, denied all the same
   EXPECT_FALSE(PathPattern::compile("/home/ann", "../**"));
 }
 

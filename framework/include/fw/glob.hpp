@@ -1,7 +1,10 @@
 #pragma once
-// Glob patterns over window and web-view labels, matched against the whole label: literals (case
-// counts), "*" over any run (including "/"), "?" for one character, "[...]" and "[!...]" classes,
-// "\" to escape. A pattern is compiled once and matched many times.
+// Glob patterns, matched against the whole text: literals (case counts), "*" over any run, "?" for
+// one character. Over window and web-view labels also "[...]" and "[!...]" classes and "\" to
+// escape, on UTF-8 characters ("*" runs over "/" too). Over one file name component (the file
+// scope splits paths into components itself) "*" and "?" alone, on bytes: a file name need not be
+// UTF-8, and "[" and "\" are plain characters there. A pattern is compiled once and matched many
+// times.
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,9 +13,11 @@
 
 namespace fw {
 
+enum class GlobSyntax : unsigned char { Label, FileName };
+
 class GlobPattern {
  public:
-  static Result<GlobPattern> compile(std::string_view text);
+  static Result<GlobPattern> compile(std::string_view text, GlobSyntax syntax = GlobSyntax::Label);
 
   [[nodiscard]] bool matches(std::string_view label) const {
     if (shape_ == Shape::Exact) return label == text_;
@@ -21,8 +26,8 @@ class GlobPattern {
   }
   [[nodiscard]] const std::string& text() const { return text_; }
 
-  // Patterns are equal when their source texts are.
-  bool operator==(const GlobPattern& other) const { return text_ == other.text_; }
+  // Patterns are equal when their source texts and syntaxes are.
+  bool operator==(const GlobPattern& other) const { return text_ == other.text_ && syntax_ == other.syntax_; }
 
   struct Token;  // compiled form
 
@@ -35,6 +40,7 @@ class GlobPattern {
   std::string text_;
   std::vector<Token> tokens_;
   Shape shape_ = Shape::Tokens;
+  GlobSyntax syntax_ = GlobSyntax::Label;
 };
 
 struct GlobPattern::Token {

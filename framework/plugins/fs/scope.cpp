@@ -1,6 +1,5 @@
 #include "scope.hpp"
 
-
 namespace fw::plugins::fs {
 namespace {
 
@@ -20,27 +19,6 @@ Error not_allowed(std::string_view path, std::string_view why) {
   return Error{ErrorKind::Other, "path not allowed: `" + std::string(path) + "` " + std::string(why)};
 }
 
-// One component against a pattern with "*" and "?".
-bool glob_component(std::string_view pattern, std::string_view name) {
-  std::size_t p = 0, n = 0, star = std::string_view::npos, mark = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || pattern[p] == name[n])) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string_view::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 }  // namespace
 
 Result<std::string> canonical_path(std::string_view path) {
@@ -51,13 +29,18 @@ Result<std::string> canonical_path(std::string_view path) {
 
 Result<PathPattern> PathPattern::compile(std::string_view folder, std::string_view glob) {
   PathPattern pattern;
-  for (std::string_view part : components(folder)) pattern.components_.push_back({Component::Kind::Literal, std::string(part)});
+  for (std::string_view part : components(folder)) pattern.components_.push_back({Component::Kind::Literal, std::string(part), {}});
   for (std::string_view part : components(glob)) {
     if (part == "..") return fail(ErrorKind::Other, "a file scope pattern may not hold \"..\"");
-    Component::Kind kind = part == "**"                                          ? Component::Kind::AnyDepth
-                           : part.find_first_of("*?") != std::string_view::npos ? Component::Kind::Glob
-                                                                                  : Component::Kind::Literal;
-    pattern.components_.push_back({kind, std::string(part)});
+    if (part == "**") {
+      pattern.components_.push_back({Component::Kind::AnyDepth, std::string(part), {}});
+    } else if (part.find_first_of("*?") != std::string_view::npos) {
+      auto wildcard = GlobPattern::compile(part, GlobSyntax::FileName);
+      if (!wildcard) return std::unexpected(wildcard.error());
+      pattern.components_.push_back({Component::Kind::Glob, std::string(part), std::move(*wildcard)});
+    } else {
+      pattern.components_.push_back({Component::Kind::Literal, std::string(part), {}});
+    }
   }
   pattern.text_ = std::string(folder);
   if (!glob.empty()) pattern.text_ += (pattern.text_.empty() || pattern.text_.back() == '/' ? "" : "/") + std::string(glob);
@@ -83,7 +66,7 @@ bool PathPattern::matches(std::string_view path, bool dotfiles) const {
       if (ni >= names.size()) return false;
       if (c.kind == Component::Kind::Literal && names[ni] != c.text) return false;
       if (c.kind == Component::Kind::Glob &&
-          ((hidden(names[ni]) && c.text.front() != '.') || !glob_component(c.text, names[ni]))) {
+          ((hidden(names[ni]) && c.text.front() != '.') || !c.glob.matches(names[ni]))) {
         return false;
       }
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "fw/error.hpp"
+#include "fw/glob.hpp"
 #include "fw/paths.hpp"
 #include "fw/permissions.hpp"
 #include "resolve.hpp"
@@ -39,6 +40,7 @@ class PathPattern {
   struct Component {
     enum class Kind { Literal, Glob, AnyDepth } kind;
     std::string text;
+    GlobPattern glob;  // Glob: the component's pattern, over the bytes of one file name
   };
   std::vector<Component> components_;
   std::string text_;
