@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "fw/glib_owner.hpp"
 #include "fw/json.hpp"
 #include "shell_constants.hpp"
 
@@ -52,9 +53,6 @@ std::span<const std::string_view> version_command() {
 
 namespace {
 
-struct Unref {
-  void operator()(gpointer object) const { g_object_unref(object); }
-};
 struct BytesUnref {
   void operator()(GBytes* bytes) const { g_bytes_unref(bytes); }
 };
@@ -105,22 +103,16 @@ std::optional<CommandOutput> run_command(std::span<const std::string_view> comma
   for (const auto& arg : owned) argv.push_back(arg.c_str());
   argv.push_back(nullptr);
 
-  GError* error = nullptr;
-  std::unique_ptr<GSubprocess, Unref> process(g_subprocess_newv(
+  fw::glib::OwnedError error;
+  const fw::glib::Object<GSubprocess> process(g_subprocess_newv(
       argv.data(), static_cast<GSubprocessFlags>(G_SUBPROCESS_FLAGS_STDOUT_PIPE | G_SUBPROCESS_FLAGS_STDERR_PIPE),
-      &error));
-  if (!process) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
+      error.out()));
+  if (!process) return std::nullopt;
   GBytes* out = nullptr;
   GBytes* err = nullptr;
-  const bool done = g_subprocess_communicate(process.get(), nullptr, nullptr, &out, &err, &error);
+  const bool done = g_subprocess_communicate(process.get(), nullptr, nullptr, &out, &err, error.out());
   std::unique_ptr<GBytes, BytesUnref> out_owner(out), err_owner(err);
-  if (!done) {
-    g_clear_error(&error);
-    return std::nullopt;
-  }
+  if (!done) return std::nullopt;
   CommandOutput result;
   result.status = g_subprocess_get_status(process.get());
   result.out = bytes_text(out);

@@ -12,6 +12,7 @@ constexpr std::size_t short_id_bytes = 8;
 std::string_view short_session_id(std::string_view session_id) { return session_id.substr(0, short_id_bytes); }
 
 fw::Result<void> check_session_id_cut(std::string_view session_id) {
+  // One byte's test on text not yet known to be UTF-8, which GLib's functions want: a continuation byte.
   if (session_id.size() > short_id_bytes && (static_cast<unsigned char>(session_id[short_id_bytes]) & 0xC0) == 0x80)
     return fw::fail(fw::ErrorKind::Other,
                     "session id must not have a multi-byte character across its first eight bytes");

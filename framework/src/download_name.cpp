@@ -14,9 +14,9 @@ std::size_t extension_at(std::string_view name) {
 // The longest prefix of `text` of at most `bytes` bytes that ends on a character boundary.
 std::string_view utf8_prefix(std::string_view text, std::size_t bytes) {
   if (text.size() <= bytes) return text;
-  std::size_t end = bytes;
-  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-  return text.substr(0, end);
+  // The start of the character that byte `bytes` belongs to.
+  const char* start = g_utf8_find_prev_char(text.data(), text.data() + bytes + 1);
+  return text.substr(0, start == nullptr ? 0 : static_cast<std::size_t>(start - text.data()));
 }
 
 }  // namespace

@@ -6,6 +6,8 @@
 #include <memory>
 #include <optional>
 
+#include "fw/glib_owner.hpp"
+
 namespace fw {
 namespace {
 
@@ -54,39 +56,30 @@ std::optional<std::string> encoded_for_parsing(std::string_view text) {
   std::string out(text.substr(0, head));
   for (unsigned char c : out)
     if (control_byte(c) || excluded_printable(c)) return std::nullopt;
-  for (unsigned char c : text.substr(head)) {
+  const std::string_view rest = text.substr(head);
+  for (unsigned char c : rest)
     if (control_byte(c)) return std::nullopt;
-    if (excluded_printable(c) || c >= 0x80) {
-      append_percent_encoded(out, c);
-    } else {
-      out += static_cast<char>(c);
-    }
-  }
-  return out;
+  // The printable ASCII bytes outside the unreserved ones that a browser leaves as they are.
+  return out + percent_encoded(rest, "!#$%&'()*+,/:;=?@[]");
 }
 
 }  // namespace
 
-void append_percent_encoded(std::string& out, unsigned char byte) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  out += '%';
-  out += hex[byte >> 4];
-  out += hex[byte & 0x0F];
+std::string percent_encoded(std::string_view bytes, const char* kept) {
+  const std::unique_ptr<char, GFreeChars> escaped(
+      g_uri_escape_bytes(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), kept));
+  return escaped.get();
 }
 
 Result<Url> Url::parse(std::string_view text) {
   const std::string owned(text);
   const auto encoded = encoded_for_parsing(text);
   if (!encoded) return fail(ErrorKind::Other, "invalid URL `" + owned + "`: a character outside URLs");
-  GError* error = nullptr;
+  glib::OwnedError error;
   // ENCODED keeps percent-escapes as written: decoding would turn an escaped "&" or "#" in a query
   // value back into a delimiter when the URL is written out again.
-  std::unique_ptr<GUri, UriFree> uri(g_uri_parse(encoded->c_str(), G_URI_FLAGS_ENCODED, &error));
-  if (!uri) {
-    std::string why = error ? error->message : "unknown error";
-    g_clear_error(&error);
-    return fail(ErrorKind::Other, "invalid URL `" + owned + "`: " + why);
-  }
+  std::unique_ptr<GUri, UriFree> uri(g_uri_parse(encoded->c_str(), G_URI_FLAGS_ENCODED, error.out()));
+  if (!uri) return glib::fail(ErrorKind::Other, "invalid URL `" + owned + "`: ", error);
   Url url;
   url.scheme_ = ascii_lower(g_uri_get_scheme(uri.get()));
   url.host_ = ascii_lower(g_uri_get_host(uri.get()));

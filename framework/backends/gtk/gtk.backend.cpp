@@ -5,6 +5,7 @@
 
 #include <csignal>
 
+#include "fw/glib_owner.hpp"
 #include "fw/gtk.hpp"
 #include "gtk.dialogs.hpp"
 #include "gtk.download.hpp"
@@ -199,9 +200,8 @@ void Backend::reply(ReplyToken token, std::string text) {
   const HeldPost post = it->second;
   posts_.erase(it);
   if (!text.empty()) {
-    JSCValue* value = jsc_value_new_string(post.context, text.c_str());
-    webkit_script_message_reply_return_value(post.reply, value);
-    g_object_unref(value);
+    const glib::Object<JSCValue> value(jsc_value_new_string(post.context, text.c_str()));
+    webkit_script_message_reply_return_value(post.reply, value.get());
   }
   let_go(post.reply, post.context);
 }

@@ -2,15 +2,16 @@
 
 #include <string>
 
+#include "fw/glib_owner.hpp"
 #include "fw/origin.hpp"
 
 namespace fw::gtk {
 namespace {
 
 void not_found(WebKitURISchemeRequest* request) {
-  GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", webkit_uri_scheme_request_get_uri(request));
-  webkit_uri_scheme_request_finish_error(request, error);
-  g_error_free(error);
+  const glib::OwnedError error(
+      g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found: %s", webkit_uri_scheme_request_get_uri(request)));
+  webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 void answer(WebKitURISchemeRequest* request, gpointer data) {
@@ -27,14 +28,14 @@ void answer(WebKitURISchemeRequest* request, gpointer data) {
     return;
   }
   // The table lives as long as the application: the stream reads it in place.
-  GInputStream* stream = g_memory_input_stream_new_from_data(bytes->data(), static_cast<gssize>(bytes->size()), nullptr);
+  const glib::Object<GInputStream> stream(
+      g_memory_input_stream_new_from_data(bytes->data(), static_cast<gssize>(bytes->size()), nullptr));
   gboolean uncertain = FALSE;
   char* type = g_content_type_guess(path, bytes->data(), bytes->size(), &uncertain);
   char* mime = g_content_type_get_mime_type(type);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(bytes->size()), mime);
+  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(bytes->size()), mime);
   g_free(mime);
   g_free(type);
-  g_object_unref(stream);
 }
 
 }  // namespace

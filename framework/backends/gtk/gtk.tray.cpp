@@ -2,6 +2,7 @@
 
 #include <glib/gstdio.h>
 
+#include "fw/glib_owner.hpp"
 #include "gtk.backend.hpp"
 #include "gtk.icon.hpp"
 #include "gtk.indicator.hpp"
@@ -14,21 +15,17 @@ namespace {
 // which are written as they are; only an image made from pixels alone is encoded here.
 Result<void> write_icon_file(const IconImage& icon, const std::string& path) {
   if (!icon_is_well_formed(icon)) return fail(ErrorKind::Runtime, "the tray icon's image is malformed");
-  GError* error = nullptr;
+  glib::OwnedError error;
   bool saved = false;
   if (icon.png.empty()) {
-    GdkPixbuf* pixbuf = pixbuf_from_icon(icon);
-    saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
-    g_object_unref(pixbuf);
+    const glib::Object<GdkPixbuf> pixbuf(pixbuf_from_icon(icon));
+    saved = gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", error.out(), nullptr);
   } else {
     saved = g_file_set_contents(path.c_str(), reinterpret_cast<const gchar*>(icon.png.data()),
-                                static_cast<gssize>(icon.png.size()), &error);
+                                static_cast<gssize>(icon.png.size()), error.out());
   }
   if (saved) return {};
-  std::string text = "failed to write the tray icon: ";
-  text += error != nullptr ? error->message : "unknown error";
-  if (error != nullptr) g_error_free(error);
-  return fail(ErrorKind::Runtime, text);
+  return glib::fail(ErrorKind::Runtime, "failed to write the tray icon: ", error);
 }
 
 }  // namespace

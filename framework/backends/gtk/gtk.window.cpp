@@ -11,6 +11,7 @@
 #include "gtk.backend.hpp"
 #include "gtk.download.hpp"
 #include "gtk.icon.hpp"
+#include "fw/glib_owner.hpp"
 #include "fw/json.hpp"
 
 namespace fw::gtk {
@@ -126,10 +127,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
     }
   }
   if (config.icon) {
-    if (GdkPixbuf* icon = pixbuf_from_icon(*config.icon)) {
-      gtk_window_set_icon(win, icon);
-      g_object_unref(icon);
-    }
+    if (const glib::Object<GdkPixbuf> icon{pixbuf_from_icon(*config.icon)}) gtk_window_set_icon(win, icon.get());
   }
   if (config.maximized) gtk_window_maximize(win);
   if (config.fullscreen) gtk_window_fullscreen(win);

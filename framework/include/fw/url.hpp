@@ -31,7 +31,8 @@ class Url {
   int port_ = -1;
 };
 
-// Appends "%" and the byte's two upper-case hexadecimal digits.
-void append_percent_encoded(std::string& out, unsigned char byte);
+// `bytes` with every byte but the unreserved ones (letters, digits, "-._~") and those in `kept`
+// written as "%" and two upper-case hexadecimal digits.
+std::string percent_encoded(std::string_view bytes, const char* kept = nullptr);
 
 }  // namespace fw

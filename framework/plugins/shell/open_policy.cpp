@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "fw/glib_owner.hpp"
+
 namespace fw::plugins::shell {
 namespace {
 
@@ -31,13 +33,9 @@ std::optional<std::string> decoded(std::string_view text) {
 }
 
 Result<std::shared_ptr<GRegex>> compile(const std::string& text) {
-  GError* error = nullptr;
-  GRegex* regex = g_regex_new(text.c_str(), G_REGEX_OPTIMIZE, GRegexMatchFlags(0), &error);
-  if (regex == nullptr) {
-    std::string message = error != nullptr ? error->message : "unknown error";
-    if (error != nullptr) g_error_free(error);
-    return fail(ErrorKind::Other, "invalid `open` pattern of the shell plugin: " + message);
-  }
+  glib::OwnedError error;
+  GRegex* regex = g_regex_new(text.c_str(), G_REGEX_OPTIMIZE, GRegexMatchFlags(0), error.out());
+  if (regex == nullptr) return glib::fail(ErrorKind::Other, "invalid `open` pattern of the shell plugin: ", error);
   return std::shared_ptr<GRegex>(regex, &g_regex_unref);
 }
 
@@ -76,14 +74,11 @@ Result<void> OpenPolicy::check(std::string_view target) const {
   if (!g_utf8_validate_len(target.data(), target.size(), nullptr)) {
     return fail(ErrorKind::Other, "the target to open is not valid UTF-8");
   }
-  GError* error = nullptr;
+  glib::OwnedError error;
   const bool matched = g_regex_match_full(pattern_.get(), target.data(), static_cast<gssize>(target.size()), 0,
-                                          GRegexMatchFlags(0), nullptr, &error);
-  if (error != nullptr) {
-    std::string message = error->message;
-    g_error_free(error);
-    return fail(ErrorKind::Other, "the target to open could not be matched against the open pattern: " + message);
-  }
+                                          GRegexMatchFlags(0), nullptr, error.out());
+  if (error)
+    return glib::fail(ErrorKind::Other, "the target to open could not be matched against the open pattern: ", error);
   if (!matched) {
     return fail(ErrorKind::Other, "the target `" + std::string(target) +
                                       "` is not allowed: it must match the open pattern " +

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "fw/app.hpp"
+#include "fw/glib_owner.hpp"
 #include "open_policy.hpp"
 #include "../common/plugin_scripts.hpp"
 
@@ -52,11 +53,9 @@ class ShellPlugin final : public Plugin {
 }  // namespace
 
 Result<void> open_with_default_handler(const std::string& target) {
-  GError* error = nullptr;
-  if (g_app_info_launch_default_for_uri(target.c_str(), nullptr, &error)) return {};
-  std::string text = error != nullptr ? error->message : "unknown error";
-  if (error != nullptr) g_error_free(error);
-  return fail(ErrorKind::Other, "cannot open " + target + ": " + text);
+  glib::OwnedError error;
+  if (g_app_info_launch_default_for_uri(target.c_str(), nullptr, error.out())) return {};
+  return glib::fail(ErrorKind::Other, "cannot open " + target + ": ", error);
 }
 
 std::unique_ptr<Plugin> init(Opener opener) {
