@@ -7,8 +7,7 @@
 
 namespace fw::modules {
 
-// The core modules, less those whose name a plugin of `registered` already takes (a test gives a
-// module fixed folders that way).
+// The core modules, less those whose name a plugin of `registered` already takes.
 using Plugins = std::vector<std::unique_ptr<Plugin>>;
 [[nodiscard]] Plugins core_modules(const Plugins& registered);
 

@@ -64,15 +64,7 @@ std::optional<std::string_view> variable_of(std::string_view directory) {
 
 class PathModule final : public Plugin {
  public:
-  explicit PathModule(std::optional<PathResolver> resolver) : resolver_(std::move(resolver)) {}
-
   [[nodiscard]] std::string_view name() const override { return "path"; }
-
-  Result<void> initialize(AppHandle& app, const Json& settings) override {
-    (void)settings;
-    if (!resolver_) resolver_ = PathResolver::system(app.context().settings.appIdentifier);
-    return {};
-  }
 
   bool handle(Invoke& call) override {
     const std::string_view command = call.plugin_command();
@@ -101,7 +93,7 @@ class PathModule final : public Plugin {
     if (!below) return std::unexpected(below.error());
     if (*below)
       if (auto ok = check_text(call, "path", **below); !ok) return std::unexpected(ok.error());
-    auto folder = resolver_->folder(*variable);
+    auto folder = call.app().paths().folder(*variable);
     if (!folder)
       return fail(ErrorKind::Other, "the base directory `" + *directory + "` names no folder on this system");
     if (!*below || (*below)->empty()) return Json(std::move(*folder));
@@ -142,14 +134,10 @@ class PathModule final : public Plugin {
     if (!ext) return std::unexpected(ext.error());
     return Json(posix_path::basename(*path, ext->value_or("")));
   }
-
-  std::optional<PathResolver> resolver_;
 };
 
 }  // namespace
 
-std::unique_ptr<Plugin> init(std::optional<PathResolver> resolver) {
-  return std::make_unique<PathModule>(std::move(resolver));
-}
+std::unique_ptr<Plugin> init() { return std::make_unique<PathModule>(); }
 
 }  // namespace fw::modules::path

@@ -14,9 +14,10 @@ extern const std::string_view invoke;  // the internal page-side invoke function
 
 // --- AppState ---------------------------------------------------------------------------------
 
-AppState::AppState(std::shared_ptr<Backend> backend_, AppContext context_)
+AppState::AppState(std::shared_ptr<Backend> backend_, AppContext context_, PathResolver paths_)
     : backend(std::move(backend_)),
       context(std::move(context_)),
+      paths(std::move(paths_)),
       key(CallKey::generate()),
       alive(std::make_shared<AppState*>(this)) {
   origins.app_origins = context.settings.security.appOrigins;
@@ -135,11 +136,16 @@ Builder& Builder::setup(SetupHandler handler) {
   setup_ = handler;
   return *this;
 }
+Builder& Builder::paths(PathResolver resolver) {
+  paths_ = std::move(resolver);
+  return *this;
+}
 
 Result<App> Builder::build(AppContext context) && {
   if (!backend_) return fail(ErrorKind::Runtime, "no windowing backend");
   if (auto usable = backend_->usable(); !usable) return std::unexpected(usable.error());
-  auto state = std::make_unique<AppState>(std::move(backend_), std::move(context));
+  PathResolver paths = paths_ ? std::move(*paths_) : PathResolver::system(context.settings.appIdentifier);
+  auto state = std::make_unique<AppState>(std::move(backend_), std::move(context), std::move(paths));
   // The framework's own modules come first, then the plugins in registration order.
   state->plugins = modules::core_modules(plugins_);
   for (auto& plugin : plugins_) state->plugins.push_back(std::move(plugin));
@@ -201,6 +207,7 @@ std::vector<std::string> AppHandle::window_labels() const { return state_->windo
 void AppHandle::exit(int code) const { state_->request_exit(code); }
 
 const AppContext& AppHandle::context() const { return state_->context; }
+const PathResolver& AppHandle::paths() const { return state_->paths; }
 
 const ScopeRecord* AppHandle::global_scope(std::string_view module) const {
   return state_->context.authority.global_scope(module);

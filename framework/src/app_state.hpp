@@ -28,7 +28,7 @@ struct InvokeReplyTarget {
 };
 
 struct AppState final : RuntimeEvents {
-  AppState(std::shared_ptr<Backend> backend, AppContext context);
+  AppState(std::shared_ptr<Backend> backend, AppContext context, PathResolver paths);
   ~AppState() override;
 
   // RuntimeEvents
@@ -66,6 +66,7 @@ struct AppState final : RuntimeEvents {
 
   std::shared_ptr<Backend> backend;
   AppContext context;
+  PathResolver paths;
   std::vector<std::unique_ptr<Plugin>> plugins;
   InvokeHandler invoke_handler = nullptr;
   SetupHandler setup = nullptr;

@@ -36,11 +36,12 @@ class FsFixture : public ::testing::Test {
     t.symlink(t.path("home/ann/a.txt"), "home/ann/inner-link.txt");
 
     std::vector<std::unique_ptr<fw::Plugin>> plugins;
-    plugins.push_back(fw::plugins::fs::init(fw::PathResolver({{"HOME", home()},
-                                                              {"DOWNLOAD", home() + "/Downloads"},
-                                                              {"DOCUMENT", home() + "/Documents"},
-                                                              {"DESKTOP", home() + "/Desktop"}})));
+    plugins.push_back(fw::plugins::fs::init());
     plugintest::HarnessOptions options;
+    options.paths = fw::PathResolver({{"HOME", home()},
+                                      {"DOWNLOAD", home() + "/Downloads"},
+                                      {"DOCUMENT", home() + "/Documents"},
+                                      {"DESKTOP", home() + "/Desktop"}});
     options.fs_allow = {"$HOME/**", "$DOWNLOAD/**", "$DOCUMENT/**", "$DESKTOP/**"};
     app = std::make_unique<plugintest::Harness>(std::move(plugins), options);
   }
@@ -300,8 +301,9 @@ TEST(FsNoScope, WithoutAGlobalScopeEveryPathIsRefused) {
   plugintest::TempDir t;
   t.write("a.txt", "a");
   std::vector<std::unique_ptr<fw::Plugin>> plugins;
-  plugins.push_back(fw::plugins::fs::init(fw::PathResolver({{"HOME", t.path()}})));
+  plugins.push_back(fw::plugins::fs::init());
   plugintest::HarnessOptions options;
+  options.paths = fw::PathResolver({{"HOME", t.path()}});
   options.fs_allow = {"$DESKTOP/**"};  // names no folder here: admits nothing
   plugintest::Harness app(std::move(plugins), options);
   auto answer = app.call("plugin:fs|exists", Json{{"path", t.path("a.txt")}});

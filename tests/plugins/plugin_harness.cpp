@@ -45,6 +45,7 @@ std::optional<Answer> to_answer(const std::optional<fw::headless::Reply>& reply)
 Harness::Harness(std::vector<std::unique_ptr<fw::Plugin>> plugins, HarnessOptions options)
     : app_(make_context(options), [&](fw::Builder& builder) {
         for (auto& plugin : plugins) builder.plugin(std::move(plugin));
+        if (options.paths) builder.paths(*options.paths);
       }) {
   if (app_.app) app_.start();
 }

@@ -16,6 +16,7 @@ struct HarnessOptions {
   fw::Json shell_settings = fw::Json(nullptr);  // the "shell" entry of pluginSettings, if not null
   std::vector<std::string> fs_allow;            // the global scope of "fs"
   std::vector<std::string> fs_deny;
+  std::optional<fw::PathResolver> paths;  // the folders of path variables, or the system's
 };
 
 struct Answer {

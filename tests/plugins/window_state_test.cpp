@@ -340,4 +340,19 @@ TEST(WindowStateFolder, DefaultsToTheXdgConfigFolderAndTheIdentifier) {
   EXPECT_TRUE(records->records.contains("main"));
 }
 
+TEST(WindowStateFolder, IsTheApplicationsConfigFolder) {
+  plugintest::TempDir t;
+  {
+    std::vector<std::unique_ptr<fw::Plugin>> plugins;
+    plugins.push_back(ws::Builder().build());
+    plugintest::HarnessOptions options;
+    options.paths = fw::PathResolver({{"APPCONFIG", t.path("config")}});
+    plugintest::Harness app(std::move(plugins), options);
+    app.exit();
+  }
+  auto records = ws::read_state_file(t.path("config/.window-state.json"));
+  ASSERT_TRUE(records);
+  EXPECT_TRUE(records->records.contains("main"));
+}
+
 }  // namespace

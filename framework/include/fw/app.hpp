@@ -20,6 +20,7 @@
 #include "fw/error.hpp"
 #include "fw/events.hpp"
 #include "fw/invoke.hpp"
+#include "fw/paths.hpp"
 #include "fw/plugin.hpp"
 #include "fw/resources.hpp"
 #include "fw/runtime.hpp"
@@ -42,6 +43,9 @@ class AppHandle {
   void exit(int code) const;
 
   [[nodiscard]] const AppContext& context() const;
+  // The application's path resolver, made once when it was built: the path module, the file scope
+  // and the plugins resolve path variables through it.
+  [[nodiscard]] const PathResolver& paths() const;
   // The global scope of a module (such as "fs"), or nothing; a view into the access authority.
   [[nodiscard]] const ScopeRecord* global_scope(std::string_view module) const;
   [[nodiscard]] DialogService& dialogs() const;
@@ -75,6 +79,9 @@ class Builder {
   Builder& plugin(std::unique_ptr<Plugin> plugin);
   Builder& invoke_handler(InvokeHandler handler);
   Builder& setup(SetupHandler handler);
+  // The folders that path variables name, in place of the running system's (tests point them at
+  // fixed places); by default the system's, for the application's identifier.
+  Builder& paths(PathResolver resolver);
 
   // Takes over the context and initialises the plugins in registration order.
   Result<App> build(AppContext context) &&;
@@ -89,6 +96,7 @@ class Builder {
   std::vector<std::unique_ptr<Plugin>> plugins_;
   InvokeHandler invoke_handler_ = nullptr;
   SetupHandler setup_ = nullptr;
+  std::optional<PathResolver> paths_;
 };
 
 class App {

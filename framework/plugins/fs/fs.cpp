@@ -97,15 +97,7 @@ using Reply = Result<std::string>;
 
 class FsPlugin final : public Plugin {
  public:
-  explicit FsPlugin(std::optional<PathResolver> resolver) : resolver_(std::move(resolver)) {}
-
   [[nodiscard]] std::string_view name() const override { return "fs"; }
-
-  Result<void> initialize(AppHandle& app, const Json& settings) override {
-    (void)settings;
-    if (!resolver_) resolver_ = PathResolver::system(app.context().settings.appIdentifier);
-    return {};
-  }
 
   // The commands that pages are granted; every other file command is not served. The file work
   // runs on a worker thread; the answer is posted back to the UI thread.
@@ -146,7 +138,7 @@ class FsPlugin final : public Plugin {
   const FileScope& scope(const Invoke& call) {
     if (!scope_) {
       auto record = call.app().global_scope("fs");
-      scope_ = record ? FileScope::from_record(*record, *resolver_) : FileScope();
+      scope_ = record ? FileScope::from_record(*record, call.app().paths()) : FileScope();
     }
     return *scope_;
   }
@@ -249,15 +241,12 @@ class FsPlugin final : public Plugin {
     return std::string("null");
   }
 
-  std::optional<PathResolver> resolver_;
   std::optional<FileScope> scope_;
   WorkQueue work_{worker_threads};  // last: joined before the rest goes
 };
 
 }  // namespace
 
-std::unique_ptr<Plugin> init(std::optional<PathResolver> resolver) {
-  return std::make_unique<FsPlugin>(std::move(resolver));
-}
+std::unique_ptr<Plugin> init() { return std::make_unique<FsPlugin>(); }
 
 }  // namespace fw::plugins::fs

@@ -25,7 +25,7 @@ class WindowStatePlugin final : public Plugin {
     (void)settings;
     std::string folder = options_.config_dir;
     if (folder.empty()) {
-      folder = PathResolver::system(app.context().settings.appIdentifier).folder("APPCONFIG").value_or("");
+      folder = app.paths().folder("APPCONFIG").value_or("");
     }
     if (folder.empty()) {
       log::write(log::Level::Warn, log_target, "no configuration folder: window state is not kept");

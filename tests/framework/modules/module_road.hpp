@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -49,9 +50,11 @@ inline std::vector<std::string> granted_commands() {
 
 class ModuleRoad {
  public:
-  explicit ModuleRoad(std::vector<std::unique_ptr<Plugin>> plugins = {})
+  // `paths`: the folders of path variables, in place of the system's.
+  explicit ModuleRoad(std::vector<std::unique_ptr<Plugin>> plugins = {}, std::optional<PathResolver> paths = {})
       : h(make_context(grants_for(granted_commands(), {"main", "map_*"})), [&](Builder& builder) {
           for (auto& plugin : plugins) builder.plugin(std::move(plugin));
+          if (paths) builder.paths(std::move(*paths));
         }) {
     h.start();
   }

@@ -9,12 +9,10 @@
 namespace fw::testing {
 namespace {
 
-std::vector<std::unique_ptr<Plugin>> fixed_folders() {
-  std::vector<std::unique_ptr<Plugin>> plugins;
-  plugins.push_back(modules::path::init(PathResolver({{"HOME", "/home/ann"},
-                                                      {"DOWNLOAD", "/home/ann/Downloads"},
-                                                      {"APPCONFIG", "/home/ann/.config/test.app"}})));
-  return plugins;
+PathResolver fixed_folders() {
+  return PathResolver({{"HOME", "/home/ann"},
+                       {"DOWNLOAD", "/home/ann/Downloads"},
+                       {"APPCONFIG", "/home/ann/.config/test.app"}});
 }
 
 std::string text(const std::string& value) { return "ok: " + Json(value).dump(); }
@@ -26,7 +24,7 @@ const std::string unknown_directory =
 class PathCases : public ::testing::TestWithParam<ModuleCase> {};
 
 TEST_P(PathCases, Answer) {
-  ModuleRoad road(fixed_folders());
+  ModuleRoad road({}, fixed_folders());
   const auto& c = GetParam();
   const auto answer = road.call(std::string("plugin:path|") + c.command, c.args);
   EXPECT_TRUE(answers(answer, c.answer)) << answer << "\nwanted: " << c.answer;
@@ -108,14 +106,14 @@ INSTANTIATE_TEST_SUITE_P(
     case_name);
 
 TEST(PathModule, RelativePathsResolveAgainstTheWorkingFolder) {
-  ModuleRoad road(fixed_folders());
+  ModuleRoad road({}, fixed_folders());
   const std::string cwd = std::filesystem::current_path().string();
   EXPECT_EQ(road.call("plugin:path|resolve", many({"x", "./y/"})), text(cwd + "/x/y"));
   EXPECT_EQ(road.call("plugin:path|resolve", many(Json::array())), text(cwd));
 }
 
-// Without a resolver of its own the module asks the system's for the application's identifier,
-// as the file scope does, so a page's folders and the scope's variables are the same folders.
+// Without a table of the test's own the application's resolver is the system's for its identifier,
+// the one the file scope uses too, so a page's folders and the scope's variables are the same.
 TEST(PathModule, SystemFoldersAreTheFileScopes) {
   ModuleRoad road;
   const auto system = PathResolver::system("test.app");
