@@ -1,5 +1,6 @@
 #include "gtk.menu.hpp"
 
+#include "fw/glib_owner.hpp"
 #include "gtk.icon.hpp"
 
 namespace fw::gtk {
@@ -60,16 +61,15 @@ GtkWidget* item_widget(const MenuEntry& entry, GtkWidget** label) {
   *label = gtk_accel_label_new(entry.text.c_str());
   gtk_label_set_xalign(GTK_LABEL(*label), 0);
   gtk_accel_label_set_accel_widget(GTK_ACCEL_LABEL(*label), item);
-  GdkPixbuf* pixbuf = entry.icon ? pixbuf_from_icon(entry.icon->icon()) : nullptr;
+  const glib::Object<GdkPixbuf> pixbuf(entry.icon ? pixbuf_from_icon(entry.icon->icon()) : nullptr);
   if (pixbuf == nullptr) {
     gtk_container_add(GTK_CONTAINER(item), *label);
     return item;
   }
-  GdkPixbuf* scaled = gdk_pixbuf_scale_simple(pixbuf, icon_pixels, icon_pixels, GDK_INTERP_BILINEAR);
-  g_object_unref(pixbuf);
+  const glib::Object<GdkPixbuf> scaled(
+      gdk_pixbuf_scale_simple(pixbuf.get(), icon_pixels, icon_pixels, GDK_INTERP_BILINEAR));
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-  GtkWidget* image = gtk_image_new_from_pixbuf(scaled);
-  g_object_unref(scaled);
+  GtkWidget* image = gtk_image_new_from_pixbuf(scaled.get());
   gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), *label, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(item), box);
