@@ -26,23 +26,45 @@ Result<std::uint64_t> id_arg(const Invoke& call, std::string_view key) {
   return static_cast<std::uint64_t>(*number);
 }
 
-Result<std::vector<std::string>> text_list_arg(const Invoke& call, std::string_view key) {
+namespace {
+
+// A required array whose items `take` reads: an item's value, or what it is instead (for the error).
+template <class T, class Take>
+Result<std::vector<T>> array_arg(const Invoke& call, std::string_view key, std::string_view of, Take take) {
   const Json* value = call.find_arg(key);
   // Invoke's reader words the missing key (and a bytes payload) as every other command does.
   if (value == nullptr) return std::unexpected(call.text_arg(key).error());
   if (!value->is_array())
-    return std::unexpected(
-        invalid_args(call, key, "expected an array of texts, found " + std::string(value->type_name())));
-  std::vector<std::string> texts;
-  texts.reserve(value->size());
+    return std::unexpected(invalid_args(call, key, "expected an array of " + std::string(of) + ", found " +
+                                                       std::string(value->type_name())));
+  std::vector<T> items;
+  items.reserve(value->size());
   for (std::size_t i = 0; i < value->size(); ++i) {
-    const Json& item = (*value)[i];
-    if (!item.is_string())
-      return std::unexpected(invalid_args(call, key, "item " + std::to_string(i) + " is " +
-                                                         std::string(item.type_name()) + ", not a text"));
-    texts.push_back(item.get<std::string>());
+    std::expected<T, std::string> item = take((*value)[i]);
+    if (!item)
+      return std::unexpected(invalid_args(call, key, "item " + std::to_string(i) + " is " + item.error()));
+    items.push_back(std::move(*item));
   }
-  return texts;
+  return items;
+}
+
+}  // namespace
+
+Result<std::vector<std::uint8_t>> bytes_arg(const Invoke& call, std::string_view key) {
+  using Byte = std::expected<std::uint8_t, std::string>;
+  return array_arg<std::uint8_t>(call, key, "bytes", [](const Json& item) -> Byte {
+    if (!item.is_number_unsigned() || item.get<std::uint64_t>() > 255)
+      return std::unexpected(item.dump() + ", not a byte from 0 to 255");
+    return static_cast<std::uint8_t>(item.get<std::uint64_t>());
+  });
+}
+
+Result<std::vector<std::string>> text_list_arg(const Invoke& call, std::string_view key) {
+  using Text = std::expected<std::string, std::string>;
+  return array_arg<std::string>(call, key, "texts", [](const Json& item) -> Text {
+    if (!item.is_string()) return std::unexpected(std::string(item.type_name()) + ", not a text");
+    return item.get<std::string>();
+  });
 }
 
 }  // namespace fw::modules

@@ -1,6 +1,7 @@
 #pragma once
 // Argument readers of the core modules beyond Invoke's own: optional texts and lists of texts, with
 // the same invalid-args text.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,6 +23,9 @@ namespace fw::modules {
 
 // The page that made the call.
 [[nodiscard]] inline PageRef caller(const Invoke& call) { return PageRef{call.webview(), call.page()}; }
+
+// A required array of whole numbers from 0 to 255: the bytes of a file or of pixels.
+[[nodiscard]] Result<std::vector<std::uint8_t>> bytes_arg(const Invoke& call, std::string_view key);
 
 // A required array of texts.
 [[nodiscard]] Result<std::vector<std::string>> text_list_arg(const Invoke& call, std::string_view key);

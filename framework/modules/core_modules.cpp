@@ -4,6 +4,7 @@
 
 #include "fw/modules/app.hpp"
 #include "fw/modules/event.hpp"
+#include "fw/modules/image.hpp"
 #include "fw/modules/path.hpp"
 #include "fw/modules/webview.hpp"
 #include "fw/modules/window.hpp"
@@ -19,6 +20,7 @@ Plugins core_modules(const Plugins& registered) {
   modules.push_back(webview::init());
   modules.push_back(event::init());
   modules.push_back(resources::init());
+  modules.push_back(image::init());
   std::erase_if(modules, [&](const auto& module) {
     return std::any_of(registered.begin(), registered.end(),
                        [&](const auto& plugin) { return plugin->name() == module->name(); });

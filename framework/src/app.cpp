@@ -216,6 +216,10 @@ const ScopeRecord* AppHandle::global_scope(std::string_view module) const {
 DialogService& AppHandle::dialogs() const { return state_->backend->dialogs(); }
 EventBus& AppHandle::event_bus() const { return state_->bus; }
 ResourceTable& AppHandle::resources() const { return state_->resources; }
+void AppHandle::provide_scoped_files(std::shared_ptr<const ScopedFiles> files) const {
+  state_->scoped_files = std::move(files);
+}
+const ScopedFiles* AppHandle::scoped_files() const { return state_->scoped_files.get(); }
 Backend& AppHandle::backend() const { return *state_->backend; }
 
 }  // namespace fw

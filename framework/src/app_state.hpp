@@ -75,6 +75,7 @@ struct AppState final : RuntimeEvents {
   RoadDiagnostics diagnostics;
   EventBus bus{*backend};
   ResourceTable resources;
+  std::shared_ptr<const ScopedFiles> scoped_files;
 
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows;
   std::vector<std::string> window_order;  // creation order of the open windows

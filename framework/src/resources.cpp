@@ -10,9 +10,20 @@ Error not_open(std::uint64_t rid) { return Error{ErrorKind::Other, "resource id 
 }  // namespace
 
 Result<std::uint64_t> ResourceTable::add(PageRef owner, std::shared_ptr<Resource> resource) {
-  const auto held = std::ranges::count_if(entries_, [&](const auto& entry) { return entry.second.owner == owner; });
-  if (static_cast<std::size_t>(held) >= max_per_page)
+  std::size_t held = 0;
+  std::size_t bytes = 0;
+  for (const auto& [rid, entry] : entries_) {
+    if (entry.owner != owner) continue;
+    ++held;
+    bytes += entry.resource->byte_size();
+  }
+  if (held >= max_per_page)
     return fail(ErrorKind::Other, "a page can hold at most " + std::to_string(max_per_page) + " resources");
+  const std::size_t more = resource->byte_size();
+  if (more > max_bytes_per_page - bytes)
+    return fail(ErrorKind::Other, "a page's resources can hold at most " + std::to_string(max_bytes_per_page) +
+                                      " bytes: this one's " + std::to_string(more) + " do not fit beside the " +
+                                      std::to_string(bytes) + " it holds");
   const std::uint64_t rid = ++last_id_;
   entries_.emplace(rid, Entry{std::move(owner), std::move(resource)});
   return rid;

@@ -24,6 +24,7 @@
 #include "fw/plugin.hpp"
 #include "fw/resources.hpp"
 #include "fw/runtime.hpp"
+#include "fw/scoped_files.hpp"
 #include "fw/window.hpp"
 
 namespace fw {
@@ -53,6 +54,9 @@ class AppHandle {
   [[nodiscard]] EventBus& event_bus() const;
   // The native objects that pages hold by resource id.
   [[nodiscard]] ResourceTable& resources() const;
+  // The file scope that a plugin gave for reading the user's files, or nothing (then no file is read).
+  void provide_scoped_files(std::shared_ptr<const ScopedFiles> files) const;
+  [[nodiscard]] const ScopedFiles* scoped_files() const;
   [[nodiscard]] Backend& backend() const;
 
   [[nodiscard]] AppState* state() const { return state_; }

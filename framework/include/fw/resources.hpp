@@ -1,6 +1,7 @@
 #pragma once
 // Native objects that pages make and name by a resource id (images, menus, tray icons): each belongs
 // to the page that made it and is freed when that page closes it, or goes.
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -14,14 +15,18 @@ namespace fw {
 class Resource {
  public:
   virtual ~Resource() = default;
+  // The memory it holds, counted against its page's budget; small objects count nothing.
+  [[nodiscard]] virtual std::size_t byte_size() const { return 0; }
 };
 
 class ResourceTable {
  public:
   // The most resources that one page may hold at a time.
   static constexpr std::size_t max_per_page = 1024;
+  // The most memory (byte_size) that one page's resources may hold together.
+  static constexpr std::size_t max_bytes_per_page = std::size_t{256} << 20;
 
-  // The new resource's id, unique in the run.
+  // The new resource's id, unique in the run; fails when the page holds its most already.
   Result<std::uint64_t> add(PageRef owner, std::shared_ptr<Resource> resource);
   // The resource `rid` of this page; another page's id is as unknown as an id never given out.
   [[nodiscard]] Result<std::shared_ptr<Resource>> get(const PageRef& owner, std::uint64_t rid) const;

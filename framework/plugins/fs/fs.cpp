@@ -16,6 +16,7 @@
 #include "../common/work_queue.hpp"
 #include "fw/app.hpp"
 #include "scope.hpp"
+#include "scoped_reader.hpp"
 
 namespace fw::plugins::fs {
 namespace {
@@ -25,27 +26,6 @@ constexpr std::size_t worker_threads = 4;
 
 // The largest file that read_file answers in one piece, and the size of each part of a larger one.
 constexpr std::size_t read_part_bytes = 1u << 20;
-
-Error io_error(std::string_view what, std::string_view path, int error) {
-  return Error{ErrorKind::Other, std::string(what) + " `" + std::string(path) + "`: " + std::strerror(error)};
-}
-
-// The regular file `at` names, opened relative to its folder without following a symlink (the walk
-// followed every one; one there now appeared after the check) and without blocking on a FIFO.
-Result<Fd> open_to_read(const ResolvedPath& at, std::string_view shown) {
-  if (!at.exists()) return std::unexpected(io_error("cannot read", shown, ENOENT));
-  Fd fd(::openat(at.folder.get(), at.leaf.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY));
-  if (!fd) return std::unexpected(io_error("cannot read", shown, errno));
-  return fd;
-}
-
-Result<std::string> read_whole(const ResolvedPath& at, std::string_view shown) {
-  auto fd = open_to_read(at, shown);
-  if (!fd) return std::unexpected(fd.error());
-  auto data = read_regular(fd->get(), no_size_limit);
-  if (!data) return fail(ErrorKind::Other, "cannot read `" + std::string(shown) + "`: " + data.error().message);
-  return data;
-}
 
 // What tells one state of a file from the next: a part read later must come from the same one.
 std::string version_of(const struct stat& info) {
@@ -99,6 +79,13 @@ class FsPlugin final : public Plugin {
  public:
   [[nodiscard]] std::string_view name() const override { return "fs"; }
 
+  Result<void> initialize(AppHandle& app, const Json& settings) override {
+    (void)settings;
+    reader_ = std::make_shared<ScopedReader>(app.global_scope("fs"), app.paths());
+    app.provide_scoped_files(reader_);
+    return {};
+  }
+
   // The commands that pages are granted; every other file command is not served. The file work
   // runs on a worker thread; the answer is posted back to the UI thread.
   bool handle(Invoke& call) override {
@@ -116,7 +103,7 @@ class FsPlugin final : public Plugin {
       call.reject(path.error().display());
       return true;
     }
-    const FileScope& checked = scope(call);  // resolved here, on the UI thread
+    const FileScope& checked = reader_->scope();  // resolved here, on the UI thread
     Backend& backend = call.app().backend();
     auto moved = std::make_shared<Invoke>(std::move(call));
     work_.push([this, run, &checked, &backend, path = std::move(*path), moved]() mutable {
@@ -134,15 +121,6 @@ class FsPlugin final : public Plugin {
   }
 
  private:
-  // The scope never changes during a run; it is resolved on first use.
-  const FileScope& scope(const Invoke& call) {
-    if (!scope_) {
-      auto record = call.app().global_scope("fs");
-      scope_ = record ? FileScope::from_record(*record, call.app().paths()) : FileScope();
-    }
-    return *scope_;
-  }
-
   Reply exists(const Invoke&, const std::string&, ResolvedPath& at) const {
     return std::string(at.exists() ? "true" : "false");
   }
@@ -161,7 +139,7 @@ class FsPlugin final : public Plugin {
     std::vector<std::string> chain;  // the canonical path of each folder to make
     for (const std::string& name : at.missing) chain.push_back(folder += (folder.ends_with('/') ? "" : "/") + name);
     for (const std::string& made : chain) {
-      if (!scope_->allows(made)) {
+      if (!reader_->scope().allows(made)) {
         return fail(ErrorKind::Other, "path not allowed: `" + made + "` is outside the file scope");
       }
     }
@@ -216,7 +194,7 @@ class FsPlugin final : public Plugin {
   }
 
   Reply read_text_file(const Invoke&, const std::string& shown, ResolvedPath& at) const {
-    auto data = read_whole(at, shown);
+    auto data = read_whole(at, shown, no_size_limit);
     if (!data) return std::unexpected(data.error());
     if (!g_utf8_validate_len(data->data(), data->size(), nullptr)) {
       return fail(ErrorKind::Other, "cannot read `" + shown + "` as text: it is not valid UTF-8");
@@ -230,7 +208,7 @@ class FsPlugin final : public Plugin {
     if (at.missing.size() > 1) return std::unexpected(io_error("cannot write", shown, ENOENT));
     std::string data;
     if (at.exists() && option_flag(std::get<Json>(call.body()), "append")) {
-      auto old = read_whole(at, shown);
+      auto old = read_whole(at, shown, no_size_limit);
       if (!old) return std::unexpected(old.error());
       data = std::move(*old);
     }
@@ -241,7 +219,7 @@ class FsPlugin final : public Plugin {
     return std::string("null");
   }
 
-  std::optional<FileScope> scope_;
+  std::shared_ptr<ScopedReader> reader_;
   WorkQueue work_{worker_threads};  // last: joined before the rest goes
 };
 
