@@ -1071,6 +1071,51 @@ def case_events(ctx):
           "main hears its own resize as window:resized, a physical size (%r)" % last)
 
 
+def png_file(width, height, rgba):
+    """A PNG file of 8-bit RGBA pixels (rows top to bottom), as zlib and the format's chunks make it."""
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data))
+    stride = width * 4
+    rows = b"".join(b"\0" + bytes(rgba[y * stride:(y + 1) * stride]) for y in range(height))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def case_image(ctx):
+    """Images through the page API as the hosted application makes them: from a PNG file's bytes and
+    from RGBA pixels, read back exactly in the program; a file that is no picture is refused."""
+    rgba = [255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 0]
+    js = """<script>
+(async () => {
+  const { Image } = window.__BRENVO__.image;
+  const decoded = await Image.fromBytes(new Uint8Array(%(png)s));
+  const made = await Image.new(new Uint8Array(%(rgba)s), 3, 2);
+  let refused = null;
+  try { await Image.fromBytes([71, 73, 70, 56]); } catch (e) { refused = String(e); }
+  %(result)s;
+})().catch((e) => %(failed)s);
+</script>""" % {"png": json.dumps(list(png_file(3, 2, rgba))), "rgba": json.dumps(rgba),
+                "result": post_report("image", "{size: await decoded.size(), rgba: Array.from(await decoded.rgba()), "
+                                               "madeSize: await made.size(), made: Array.from(await made.rgba()), "
+                                               "rgbaType: (await decoded.rgba()).constructor.name, refused}"),
+                "failed": post_report("image_failed", "String(e)")}
+    ctx.base.page("/app", page(js))
+    ctx.start()
+    wait_until(lambda: ctx.reports.get("image") or ctx.reports.get("image_failed"), timeout=30,
+               what="the page's images to be read back")
+    check(not ctx.reports.get("image_failed"), "no page call failed (%r)" % ctx.reports.get("image_failed"))
+    got = ctx.reports.get("image")[0]
+    check(got["size"] == {"width": 3, "height": 2} and got["rgba"] == rgba,
+          "a PNG file's bytes make an image whose size and pixels read back exactly (%r)" % got)
+    check(got["madeSize"] == {"width": 3, "height": 2} and got["made"] == rgba and got["rgbaType"] == "Uint8Array",
+          "RGBA pixels make an image that reads back the same, as a Uint8Array (%r)" % got)
+    check(got["refused"] == "cannot decode the image: it is neither a PNG nor an ICO file",
+          "bytes that are no picture are refused with what is wrong (%r)" % got["refused"])
+
+
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}
 
 if __name__ == "__main__":
