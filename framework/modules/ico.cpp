@@ -34,9 +34,8 @@ struct Entry {
   std::uint64_t offset = 0;
 };
 
-// The entry of the largest area, of the greatest depth among equals.
+// The entry of the largest area, of the greatest depth among equals, in a file of at least its header.
 Result<Entry> largest_entry(Bytes file) {
-  if (file.size() < ico_header) return bad_ico("the file is cut short in its header");
   const std::size_t count = le16(file, 4);
   if (count == 0) return bad_ico("its directory holds no picture");
   if (file.size() < ico_header + count * ico_entry)
