@@ -2,6 +2,7 @@
 
 #include "fw/app.hpp"
 #include "platform_info.hpp"
+#include "platform_version.hpp"
 #include "window_commands.hpp"
 
 namespace brenvo {
@@ -48,7 +49,10 @@ bool dispatch_command(fw::Invoke& call) {
   } else if (name == "open_multi_display") {
     handle_session_command(call, &open_multi_display);
   } else if (name == "get_platform_info") {
-    call.resolve_json_text(write_platform_info_json(get_platform_info()));
+    // Off the UI thread where the program reads the version at start-up; a program that does not
+    // (a test's) runs the version command here.
+    if (PlatformVersion* version = PlatformVersion::current()) version->answer(std::move(call));
+    else call.resolve_json_text(write_platform_info_json(get_platform_info()));
   } else {
     return false;
   }

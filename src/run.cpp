@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "dispatch.hpp"
+#include "platform_version.hpp"
 #include "fw/plugins/dialog.hpp"
 #include "fw/plugins/fs.hpp"
 #include "fw/plugins/shell.hpp"
@@ -40,6 +41,7 @@ int start(fw::Builder builder, ContextBuilder build_context) {
     report("error while running Brenvo Desktop: " + app.error().display());
     return startup_failure_code;
   }
+  const PlatformVersion version(app->handle().backend());  // read while the program starts
   auto code = app->run();
   if (!code) {
     report(code.error().display());

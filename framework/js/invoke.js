@@ -1,17 +1,23 @@
-// Page-world end of the command bridge. A call leaves as a "__brenvo_ipc_request" event on
-// window; the isolated-world bridge posts it to the native side and answers with a
-// "__brenvo_ipc_reply" event. Only JSON text crosses between the worlds.
+// Page-world end of the command bridge. A call leaves as a "__brenvo_ipc_request" event on window;
+// the isolated-world bridge posts it to the native side and answers with a "__brenvo_ipc_reply"
+// event. Where the backend gives this world a channel function instead
+// (window.__brenvo_channel(text, done), taken here and removed before any page script runs), the
+// bridge leaves the event alone, the call is handed to the channel and its answer comes back to
+// done. Only JSON text crosses between the worlds.
 //
 // Every builtin used after start-up is taken here, before the page's own scripts run, so that a page
 // script that later replaces one of them (JSON.stringify, Map.prototype.get, dispatchEvent ...)
 // cannot change what this function sends or to whom its answers go. It protects nothing more: the
 // requests and replies are DOM events on window, so any script of the same page can listen to them
-// and read the calls and answers of the others, or dispatch requests of its own.
+// and read the calls and answers of the others, or (where no channel carries the calls) dispatch
+// requests of its own.
 (() => {
   "use strict";
+  const win = window;
+  const channel = typeof win.__brenvo_channel === "function" ? win.__brenvo_channel : undefined;
+  delete win.__brenvo_channel;
   if (Object.prototype.hasOwnProperty.call(window, "__BRENVO_INTERNALS__")) return;
 
-  const win = window;
   const apply = Reflect.apply;
   const getter = (proto, name) => Object.getOwnPropertyDescriptor(proto, name).get;
   const dispatchEvent = EventTarget.prototype.dispatchEvent;
@@ -115,8 +121,11 @@
   }
 
   function parseMessage(event) {
-    const text = detailText(event);
-    if (text === undefined) return undefined;
+    return parseText(detailText(event));
+  }
+
+  function parseText(text) {
+    if (typeof text !== "string") return undefined;
     try {
       const message = parse(text);
       return message !== null && typeof message === "object" ? message : undefined;
@@ -142,13 +151,16 @@
         return;
       }
       apply(mapSet, pending, [id, [resolve, reject]]);
+      // The request event goes out either way: it is how the page's scripts see what is sent.
       apply(dispatchEvent, win, [new CustomEventCtor("__brenvo_ipc_request", { detail: text })]);
+      if (channel !== undefined) apply(channel, undefined, [text, settle]);
     });
   }
 
-  // A reply's detail is the JSON text {"id", "ok", "payload": the answer's value}.
-  apply(addEventListener, win, ["__brenvo_ipc_reply", (event) => {
-    const reply = parseMessage(event);
+  // A reply is the JSON text {"id", "ok", "payload": the answer's value}: a reply event's detail,
+  // or what the channel hands back.
+  function settle(text) {
+    const reply = parseText(text);
     if (reply === undefined || typeof reply.id !== "string") return;
     const entry = apply(mapGet, pending, [reply.id]);
     if (entry === undefined) return;
@@ -160,7 +172,8 @@
     } else {
       entry[1](typeof payload === "string" ? payload : payload === undefined ? "malformed reply" : stringify(payload));
     }
-  }]);
+  }
+  apply(addEventListener, win, ["__brenvo_ipc_reply", (event) => settle(detailText(event))]);
 
   // Callbacks let the native side call into the page later (event listeners, child output):
   // a command carries the number, and a text that the native side pushes to the page,

@@ -18,6 +18,8 @@ APP_ID = "app.quillmark.desktop"
 APP_NAME = "Brenvo Racing Analytics"
 PACKAGE = "brenvo-desktop"
 EXECUTABLE = "brenvo-desktop"
+# The page channel's module, which WebKit loads into the web processes.
+WEB_EXTENSION = "lib/brenvo_desktop/web-extensions/fw-page-channel.so"
 # The hicolor size of each bundle icon with a Linux form.
 ICONS = {"32x32": "icons/32x32.png", "128x128": "icons/128x128.png", "256x256": "icons/128x128@2x.png"}
 # The web-view runtime, the toolkit, the tray and the system's own libraries.
@@ -102,7 +104,7 @@ def main():
     packaged = files_under(os.path.join(root, "usr"))
     installed = files_under(prefix)
     entry_path = "share/applications/%s.desktop" % APP_ID
-    expected = {"bin/" + EXECUTABLE, entry_path} | {
+    expected = {"bin/" + EXECUTABLE, WEB_EXTENSION, entry_path} | {
         "share/icons/hicolor/%s/apps/%s.png" % (size, APP_ID) for size in ICONS}
     check(set(installed) == expected,
           "cmake --install puts exactly %s (%s)" % (sorted(expected), sorted(installed)))

@@ -93,5 +93,16 @@ TEST(DispatchPlatformInfo, IgnoresArgumentsAndKeepsMemberOrder) {
   }
 }
 
+TEST(DispatchPlatformInfo, ReadsTheVersionOnceOffTheUiThread) {
+  // The version is the reading shell's process id: a second run of the command would differ.
+  const std::vector<std::string_view> command{"sh", "-c", "sleep 0.2; echo $$"};
+  testing::RunningShell shell(command);
+  const auto first = shell.call("main", "get_platform_info", fw::Json::object());
+  const auto second = shell.call("main", "get_platform_info", fw::Json::object());
+  ASSERT_TRUE(first.ok && second.ok);
+  EXPECT_THAT(first.payload, MatchesRegex(R"(\{"os":"linux","arch":"[a-z0-9_]+","version":"[0-9]+","app_version":"1\.0\.3"\})"));
+  EXPECT_EQ(first.payload, second.payload);
+}
+
 }  // namespace
 }  // namespace brenvo

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
+#include <thread>
+
 #include "run.hpp"
 
 namespace brenvo::testing {
@@ -23,17 +26,23 @@ std::filesystem::path window_state_file() {
   return std::filesystem::path(getenv("XDG_CONFIG_HOME")) / "app.quillmark.desktop" / ".window-state.json";
 }
 
-RunningShell::RunningShell() {
+RunningShell::RunningShell(std::span<const std::string_view> version) {
   isolated_config_dir();
   auto context = build_context_on_thread(&run_context_builder, std::make_unique<fw::AssetTable>(fw::AssetTable::empty()));
   EXPECT_TRUE(context.has_value());
   app_.emplace(std::move(*context), &prepare_builder);
   EXPECT_TRUE(app_->app.has_value()) << app_->build_error->display();
   app_->start();
+  version_.emplace(*app_->backend, version);
 }
 
 fw::headless::Reply RunningShell::call(const std::string& window, const std::string& command, const fw::Json& args) {
-  if (auto reply = app_->call(window, command, args)) return *reply;
+  const std::string id = app_->send(window, command, args);
+  for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::seconds(10); waited += std::chrono::milliseconds(1)) {
+    if (auto reply = app_->answer_of(window, id)) return *reply;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    app_->backend->drain();
+  }
   ADD_FAILURE() << "no reply to " << command;
   return {};
 }

@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "fw/json.hpp"
 #include "headless_app.hpp"
+#include "platform_version.hpp"
 
 namespace brenvo::testing {
 
@@ -17,16 +20,19 @@ std::filesystem::path window_state_file();
 // The shell built with its real context and made ready, without a blocking loop.
 class RunningShell {
  public:
-  RunningShell();
+  // `version` is the system's version command that get_platform_info reads once.
+  explicit RunningShell(std::span<const std::string_view> version = version_command());
 
   fw::headless::Backend& backend() { return *app_->backend; }
   fw::AppHandle handle() const { return app_->handle(); }
 
-  // A page call from `window`; returns the reply.
+  // A page call from `window`; returns the reply, once it has come (the version command's reading
+  // answers from its own thread).
   fw::headless::Reply call(const std::string& window, const std::string& command, const fw::Json& args);
 
  private:
   std::optional<fw::testing::HeadlessApp> app_;
+  std::optional<PlatformVersion> version_;  // as the program has it
 };
 
 }  // namespace brenvo::testing

@@ -6,6 +6,10 @@
 // to the page world untouched, as the detail of a "__brenvo_ipc_reply" event. Texts that the
 // native side pushes to the page go on as "__brenvo_ipc_push" events.
 //
+// Where the page channel's module is loaded, it marks this world (__brenvo_channel_open) and the page
+// world sends its calls without this script: the module reads the head of this document's calls
+// from __brenvo_head, in this world only.
+//
 // A request over the size limit is refused here, with the text the native side would answer, so
 // that it is never copied into the UI process; and the posts of one page that are not answered yet
 // hold at most LIMIT bytes together (one larger request alone), later ones wait here.
@@ -16,6 +20,7 @@
   const LIMIT = /*@LIMIT@*/16777216;
   const handler = window.webkit.messageHandlers.__brenvo_ipc;
   const head = KEY + " " + PAGE + " ";
+  Object.defineProperty(globalThis, "__brenvo_head", { value: head });
 
   const toPage = (name, detail) => window.dispatchEvent(new CustomEvent(name, { detail }));
   const deliver = (detail) => {
@@ -64,7 +69,10 @@
     });
   };
 
-  window.addEventListener("__brenvo_ipc_request", (event) => {
+  // The page channel's module marks this world before any script runs in the document.
+  const channelOpen = () => globalThis.__brenvo_channel_open === true;
+  if (!channelOpen()) window.addEventListener("__brenvo_ipc_request", (event) => {
+    if (channelOpen()) return;
     const text = event.detail;
     if (typeof text !== "string") return;
     // At most three bytes a unit: only a text that might be over the limit is counted exactly.

@@ -8,7 +8,9 @@
 #include "fw/glib_owner.hpp"
 #include "fw/gtk.hpp"
 #include "gtk.dialogs.hpp"
+#include "gtk.channel_names.hpp"
 #include "gtk.download.hpp"
+#include "gtk.page_channel.hpp"
 #include "gtk.scheme.hpp"
 #include "gtk.tray.hpp"
 #include "gtk.window.hpp"
@@ -51,6 +53,7 @@ WebKitWebContext* Backend::web_context() {
     context_ready_ = true;
     register_local_scheme(context, assets_);
     install_download_policy(context);
+    install_page_channel(context, max_request_bytes_);
   }
   return context;
 }
@@ -172,9 +175,15 @@ void Backend::unregister_window(const std::string& label, GtkWindow* window) {
 
 namespace {
 
-void let_go(WebKitScriptMessageReply* reply, JSCContext* context) {
-  webkit_script_message_reply_unref(reply);  // unanswered, the post resolves to undefined
-  g_object_unref(context);
+// Unanswered, a post resolves to undefined and a call's message ends in an error; the page hears
+// nothing either way.
+void let_go(const auto& post) {
+  if (post.message != nullptr) {
+    g_object_unref(post.message);
+    return;
+  }
+  webkit_script_message_reply_unref(post.reply);
+  g_object_unref(post.context);
 }
 
 }  // namespace
@@ -182,14 +191,20 @@ void let_go(WebKitScriptMessageReply* reply, JSCContext* context) {
 ReplyToken Backend::hold_post(Window& window, WebKitScriptMessageReply* reply, JSCContext* context) {
   const ReplyToken token{next_token_++};
   posts_.emplace(token.value, HeldPost{&window, webkit_script_message_reply_ref(reply),
-                                       JSC_CONTEXT(g_object_ref(context))});
+                                       JSC_CONTEXT(g_object_ref(context)), nullptr});
+  return token;
+}
+
+ReplyToken Backend::hold_call(Window& window, WebKitUserMessage* message) {
+  const ReplyToken token{next_token_++};
+  posts_.emplace(token.value, HeldPost{&window, nullptr, nullptr, WEBKIT_USER_MESSAGE(g_object_ref(message))});
   return token;
 }
 
 void Backend::let_go_posts(const Window& window) {
   std::erase_if(posts_, [&](const auto& entry) {
     if (entry.second.window != &window) return false;
-    let_go(entry.second.reply, entry.second.context);
+    let_go(entry.second);
     return true;
   });
 }
@@ -199,11 +214,14 @@ void Backend::reply(ReplyToken token, std::string text) {
   if (it == posts_.end()) return;  // answered before, or its page has gone
   const HeldPost post = it->second;
   posts_.erase(it);
-  if (!text.empty()) {
+  if (!text.empty() && post.message != nullptr) {
+    webkit_user_message_send_reply(post.message,
+                                   webkit_user_message_new(channel::call_message, g_variant_new_string(text.c_str())));
+  } else if (!text.empty()) {
     const glib::Object<JSCValue> value(jsc_value_new_string(post.context, text.c_str()));
     webkit_script_message_reply_return_value(post.reply, value.get());
   }
-  let_go(post.reply, post.context);
+  let_go(post);
 }
 
 void Backend::push(std::string_view webview, std::uint64_t page, std::string text) {

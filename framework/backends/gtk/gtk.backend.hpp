@@ -53,6 +53,8 @@ class Backend final : public fw::Backend {
   [[nodiscard]] std::size_t max_request_bytes() const { return max_request_bytes_; }
   // Keeps a post's message reply until the framework answers it; the token names it.
   ReplyToken hold_post(Window& window, WebKitScriptMessageReply* reply, JSCContext* context);
+  // The same for a call that came through the page channel, answered by a reply to its message.
+  ReplyToken hold_call(Window& window, WebKitUserMessage* message);
   // Lets the window's unanswered posts go (its page was replaced, or it is gone).
   void let_go_posts(const Window& window);
   void register_window(const std::string& label, GtkWindow* window, Window* owner);
@@ -72,10 +74,12 @@ class Backend final : public fw::Backend {
   std::vector<std::string> scripts_;
   std::string call_key_;
   std::size_t max_request_bytes_ = 0;
+  // A bridge's post (reply and context) or a channel's call (message).
   struct HeldPost {
     const Window* window;
     WebKitScriptMessageReply* reply;
     JSCContext* context;  // the answer's string value is made in the message's context
+    WebKitUserMessage* message;
   };
   std::unordered_map<std::uint64_t, HeldPost> posts_;  // by reply token
   std::uint64_t next_token_ = 1;

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "gtk.backend.hpp"
+#include "gtk.channel_names.hpp"
 #include "gtk.download.hpp"
 #include "gtk.icon.hpp"
 #include "fw/glib_owner.hpp"
@@ -22,7 +23,7 @@ extern const std::string_view bridge;  // bridge.js, embedded at build time
 
 namespace {
 
-constexpr const char* bridge_world = "brenvo-bridge";
+using channel::bridge_world;
 constexpr const char* handler_name = "__brenvo_ipc";
 
 void replace_token(std::string& text, std::string_view token, std::string_view value) {
@@ -140,6 +141,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
   g_signal_connect(w->view_, "load-failed", G_CALLBACK(load_failed_cb), w);
   g_signal_connect(w->view_, "decide-policy", G_CALLBACK(policy_cb), w);
   g_signal_connect(w->view_, "create", G_CALLBACK(create_cb), w);
+  g_signal_connect(w->view_, "user-message-received", G_CALLBACK(user_message_cb), w);
   g_signal_connect(w->view_, "permission-request", G_CALLBACK(permission_cb), w);
   w->watch_changes();
 
@@ -251,6 +253,20 @@ void Window::on_message(JSCValue* value, WebKitScriptMessageReply* reply) {
   events->on_page_message(PageMessage{text != nullptr ? std::string_view(text) : std::string_view(), label_,
                                       committed_url_, committed_page_, token});
   g_free(text);
+}
+
+void Window::on_call(WebKitUserMessage* message) {
+  RuntimeEvents* events = backend_.events();
+  if (events == nullptr || view_ == nullptr) return;  // unanswered: the page hears nothing
+  GVariant* parameters = webkit_user_message_get_parameters(message);
+  // Anything but one text reaches the framework as a text it cannot read.
+  gsize size = 0;
+  const char* text = parameters != nullptr && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)
+                         ? g_variant_get_string(parameters, &size)
+                         : nullptr;
+  const ReplyToken token = backend_.hold_call(*this, message);
+  events->on_page_message(PageMessage{text != nullptr ? std::string_view(text, size) : std::string_view(), label_,
+                                      committed_url_, committed_page_, token});
 }
 
 void Window::push(std::uint64_t page, const std::string& text) {
@@ -497,6 +513,12 @@ gboolean Window::policy_cb(WebKitWebView* view, WebKitPolicyDecision* decision, 
 gboolean Window::message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                             gpointer self) {
   static_cast<Window*>(self)->on_message(value, reply);
+  return TRUE;
+}
+
+gboolean Window::user_message_cb(WebKitWebView*, WebKitUserMessage* message, gpointer self) {
+  if (g_strcmp0(webkit_user_message_get_name(message), channel::call_message) != 0) return FALSE;
+  static_cast<Window*>(self)->on_call(message);
   return TRUE;
 }
 

@@ -3,7 +3,10 @@
 //
 // The bridge: page-world scripts hand each call to a script of an isolated world (a DOM event carries
 // the JSON text); that script, injected into top-level documents only, posts it with the call key
-// and its page generation to the one message handler, registered in that world only. The origin of
+// and its page generation to the one message handler, registered in that world only. Where the
+// page channel's module is loaded (gtk.page_channel.hpp), the page world sends the call itself as
+// a user message of the web view, with the key and generation that the module reads from the
+// bridge's world of the same top-level document. The origin of
 // a call is what was recorded when the current page was committed, never the view's URI at call
 // time. The window hands each posted text to the framework as it is, with a reply token of the
 // backend's (fw::gtk::Backend holds the message replies); the answer is the framework's text, a
@@ -58,6 +61,7 @@ class Window final : public NativeWindow {
   void on_load_failed(const char* uri);
   [[nodiscard]] bool committed_page_is_local() const;
   void on_message(JSCValue* value, WebKitScriptMessageReply* reply);
+  void on_call(WebKitUserMessage* message);
   void on_destroyed();
   // Window changes for the framework (gtk.window_events.cpp).
   void watch_changes();
@@ -72,6 +76,7 @@ class Window final : public NativeWindow {
                             gpointer self);
   static gboolean message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                              gpointer self);
+  static gboolean user_message_cb(WebKitWebView*, WebKitUserMessage* message, gpointer self);
   static GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction*, gpointer);
   static gboolean permission_cb(WebKitWebView*, WebKitPermissionRequest* request, gpointer);
   static gboolean state_cb(GtkWidget*, GdkEventWindowState* event, gpointer self);
