@@ -49,8 +49,8 @@ bool dispatch_command(fw::Invoke& call) {
   } else if (name == "open_multi_display") {
     handle_session_command(call, &open_multi_display);
   } else if (name == "get_platform_info") {
-    // Off the UI thread where the program reads the version at start-up; a program that does not
-    // (a test's) runs the version command here.
+    // Off the UI thread where the program has a runner of the version command; a program that has
+    // none (a test's) runs the command here.
     if (PlatformVersion* version = PlatformVersion::current()) version->answer(std::move(call));
     else call.resolve_json_text(write_platform_info_json(get_platform_info()));
   } else {

@@ -1,9 +1,8 @@
 #pragma once
-// The system's version text for get_platform_info, read once per run on a thread of its own, so that
-// the UI thread never waits for the version command. While one lives, get_platform_info answers from
-// it: at once when the text is there, otherwise as soon as it arrives (through the backend's queue,
-// on the UI thread).
-#include <optional>
+// get_platform_info without blocking the UI thread: every call gets the system's version text from a
+// run of the version command that starts after the call came, on a thread of its own, and is
+// answered when that run ends (through the backend's queue, on the UI thread). Calls that come while
+// a run is under way wait for the next one, so one run at a time serves any number of calls.
 #include <span>
 #include <string>
 #include <string_view>
@@ -18,24 +17,27 @@ namespace brenvo {
 
 class PlatformVersion {
  public:
-  // Starts reading; at most one lives at a time. `backend` outlives it.
+  // At most one lives at a time. `backend` outlives it.
   explicit PlatformVersion(fw::Backend& backend, std::span<const std::string_view> command = version_command());
-  ~PlatformVersion();  // waits for the reading thread; calls still waiting get no answer from it
+  ~PlatformVersion();  // waits for a run under way; calls still waiting get no answer from it
   PlatformVersion(const PlatformVersion&) = delete;
   PlatformVersion& operator=(const PlatformVersion&) = delete;
 
   // The one that lives now, or null.
   static PlatformVersion* current();
 
-  // Answers `call` with the PlatformInfo JSON object, now or once the version text is there.
+  // Answers `call` with the PlatformInfo JSON object once a run that started after it has ended.
   void answer(fw::Invoke call);
 
  private:
-  void arrived(std::string version);
+  void start_run();
+  void run_ended(std::string version);
 
   fw::Backend& backend_;
-  std::optional<std::string> version_;
-  std::vector<fw::Invoke> waiting_;
+  std::vector<std::string> command_;
+  std::vector<fw::Invoke> next_run_;  // calls for the run after the one under way
+  std::vector<fw::Invoke> this_run_;  // calls that the run under way answers
+  bool running_ = false;
   std::thread thread_;
 };
 

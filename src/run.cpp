@@ -41,7 +41,7 @@ int start(fw::Builder builder, ContextBuilder build_context) {
     report("error while running Brenvo Desktop: " + app.error().display());
     return startup_failure_code;
   }
-  const PlatformVersion version(app->handle().backend());  // read while the program starts
+  const PlatformVersion version(app->handle().backend());  // get_platform_info's runs, off the UI thread
   auto code = app->run();
   if (!code) {
     report(code.error().display());

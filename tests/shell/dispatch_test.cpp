@@ -93,15 +93,20 @@ TEST(DispatchPlatformInfo, IgnoresArgumentsAndKeepsMemberOrder) {
   }
 }
 
-TEST(DispatchPlatformInfo, ReadsTheVersionOnceOffTheUiThread) {
-  // The version is the reading shell's process id: a second run of the command would differ.
+TEST(DispatchPlatformInfo, RunsTheVersionCommandAfreshForEachCallOffTheUiThread) {
+  // The version is the running shell's process id: every run of the command tells another one.
   const std::vector<std::string_view> command{"sh", "-c", "sleep 0.2; echo $$"};
   testing::RunningShell shell(command);
-  const auto first = shell.call("main", "get_platform_info", fw::Json::object());
-  const auto second = shell.call("main", "get_platform_info", fw::Json::object());
-  ASSERT_TRUE(first.ok && second.ok);
+  const std::string first_id = shell.send("main", "get_platform_info", fw::Json::object());
+  EXPECT_FALSE(shell.answer_of("main", first_id).has_value()) << "answered while the command still runs";
+  const std::string second_id = shell.send("main", "get_platform_info", fw::Json::object());  // waits for the next run
+  const auto first = shell.wait("main", first_id);
+  const auto second = shell.wait("main", second_id);
+  const auto third = shell.call("main", "get_platform_info", fw::Json::object());
+  ASSERT_TRUE(first.ok && second.ok && third.ok);
   EXPECT_THAT(first.payload, MatchesRegex(R"(\{"os":"linux","arch":"[a-z0-9_]+","version":"[0-9]+","app_version":"1\.0\.3"\})"));
-  EXPECT_EQ(first.payload, second.payload);
+  EXPECT_NE(first.payload, second.payload);
+  EXPECT_NE(second.payload, third.payload);
 }
 
 }  // namespace

@@ -37,13 +37,24 @@ RunningShell::RunningShell(std::span<const std::string_view> version) {
 }
 
 fw::headless::Reply RunningShell::call(const std::string& window, const std::string& command, const fw::Json& args) {
-  const std::string id = app_->send(window, command, args);
+  return wait(window, send(window, command, args));
+}
+
+std::string RunningShell::send(const std::string& window, const std::string& command, const fw::Json& args) {
+  return app_->send(window, command, args);
+}
+
+std::optional<fw::headless::Reply> RunningShell::answer_of(const std::string& window, const std::string& id) {
+  return app_->answer_of(window, id);
+}
+
+fw::headless::Reply RunningShell::wait(const std::string& window, const std::string& id) {
   for (auto waited = std::chrono::milliseconds(0); waited < std::chrono::seconds(10); waited += std::chrono::milliseconds(1)) {
     if (auto reply = app_->answer_of(window, id)) return *reply;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
     app_->backend->drain();
   }
-  ADD_FAILURE() << "no reply to " << command;
+  ADD_FAILURE() << "no reply to call " << id;
   return {};
 }
 

@@ -20,15 +20,19 @@ std::filesystem::path window_state_file();
 // The shell built with its real context and made ready, without a blocking loop.
 class RunningShell {
  public:
-  // `version` is the system's version command that get_platform_info reads once.
+  // `version` is the system's version command that get_platform_info runs.
   explicit RunningShell(std::span<const std::string_view> version = version_command());
 
   fw::headless::Backend& backend() { return *app_->backend; }
   fw::AppHandle handle() const { return app_->handle(); }
 
-  // A page call from `window`; returns the reply, once it has come (the version command's reading
+  // A page call from `window`; returns the reply, once it has come (the version command's run
   // answers from its own thread).
   fw::headless::Reply call(const std::string& window, const std::string& command, const fw::Json& args);
+  // The same in two steps: the call's id once it is dispatched, then its reply.
+  std::string send(const std::string& window, const std::string& command, const fw::Json& args);
+  std::optional<fw::headless::Reply> answer_of(const std::string& window, const std::string& id);
+  fw::headless::Reply wait(const std::string& window, const std::string& id);
 
  private:
   std::optional<fw::testing::HeadlessApp> app_;
