@@ -252,13 +252,11 @@
   async function createNode(Class, kind, options = {}) {
     const { action, items, icon, ...rest } = options;
     const handler = typeof action === "function" ? callback(action) : undefined;
+    // The icon travels beside the options, where every command's icon argument is.
     const [rid, id] = await call("menu", "new", {
       kind,
-      options: {
-        ...rest,
-        items: items === undefined ? undefined : items.map(nodeRef),
-        icon: icon === undefined ? undefined : iconArg(icon),
-      },
+      options: { ...rest, items: items === undefined ? undefined : items.map(nodeRef) },
+      icon: icon === undefined ? undefined : iconArg(icon),
       handler,
     });
     return new Class(rid, id, kind);

@@ -5,6 +5,7 @@
 #include "fw/modules/app.hpp"
 #include "fw/modules/event.hpp"
 #include "fw/modules/image.hpp"
+#include "fw/modules/menu.hpp"
 #include "fw/modules/path.hpp"
 #include "fw/modules/webview.hpp"
 #include "fw/modules/window.hpp"
@@ -21,6 +22,7 @@ Plugins core_modules(const Plugins& registered) {
   modules.push_back(event::init());
   modules.push_back(resources::init());
   modules.push_back(image::init());
+  modules.push_back(menu::init());
   std::erase_if(modules, [&](const auto& module) {
     return std::any_of(registered.begin(), registered.end(),
                        [&](const auto& plugin) { return plugin->name() == module->name(); });

@@ -27,6 +27,8 @@ AppState::~AppState() {
   *alive = nullptr;
   resources = ResourceTable{};  // a page's native objects go before the windows and the backend
   // Windows and trays go before the backend that made them.
+  menu_bars.clear();
+  popups.clear();
   windows.clear();
   trays.clear();
 }
@@ -78,6 +80,8 @@ void AppState::on_window_destroyed(const std::string& label, const WindowGeometr
   if (it == windows.end()) return;
   windows.erase(it);
   std::erase(window_order, label);
+  menu_bars.erase(label);
+  popups.erase(label);
   diagnostics.forget(label);
   // Its page went with it; then the pages that watch it hear.
   bus.webview_gone(label);

@@ -80,6 +80,13 @@ struct AppState final : RuntimeEvents {
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows;
   std::vector<std::string> window_order;  // creation order of the open windows
   std::vector<TrayEntry> trays;
+  // The menu a window shows: its menu bar, or its latest pop-up, and what the backend shows of it.
+  struct ShownMenu {
+    std::shared_ptr<MenuNode> root;
+    MenuSnapshot shown;
+  };
+  std::map<std::string, ShownMenu, std::less<>> menu_bars;
+  std::map<std::string, ShownMenu, std::less<>> popups;
   std::uint64_t trays_made = 0;
   std::optional<Error> startup_error;
   bool exiting = false;

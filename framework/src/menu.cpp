@@ -93,6 +93,9 @@ std::string_view predefined_item_text(PredefinedItem item) {
 // --- MenuNode ---------------------------------------------------------------------------------
 
 Result<std::shared_ptr<MenuNode>> MenuNode::make(MenuKind kind, Options options) {
+  if (options.budget && options.budget->live >= options.budget->limit)
+    return fail(ErrorKind::Other, "a page can hold at most " + std::to_string(options.budget->limit) +
+                                      " menu items at a time");
   std::shared_ptr<MenuNode> node(new MenuNode(++last_key, kind));
   if (options.id) {
     if (options.id->empty()) return fail(ErrorKind::Other, "a menu id cannot be empty");
@@ -119,10 +122,13 @@ Result<std::shared_ptr<MenuNode>> MenuNode::make(MenuKind kind, Options options)
   }
   if (kind == MenuKind::Icon || kind == MenuKind::Submenu) node->icon_ = std::move(options.icon);
   node->handler_ = options.handler;
+  node->budget_ = std::move(options.budget);
+  if (node->budget_) ++node->budget_->live;
   return node;
 }
 
 MenuNode::~MenuNode() {
+  if (budget_) --budget_->live;
   for (const auto& child : children_) {
     auto& parents = child->parents_;
     if (auto it = std::ranges::find(parents, this); it != parents.end()) parents.erase(it);

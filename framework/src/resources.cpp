@@ -35,6 +35,12 @@ Result<std::shared_ptr<Resource>> ResourceTable::get(const PageRef& owner, std::
   return it->second.resource;
 }
 
+std::optional<std::uint64_t> ResourceTable::id_of(const PageRef& owner, const Resource* resource) const {
+  for (const auto& [rid, entry] : entries_)
+    if (entry.resource.get() == resource && entry.owner == owner) return rid;
+  return std::nullopt;
+}
+
 Result<void> ResourceTable::close(const PageRef& owner, std::uint64_t rid) {
   auto it = entries_.find(rid);
   if (it == entries_.end() || it->second.owner != owner) return std::unexpected(not_open(rid));

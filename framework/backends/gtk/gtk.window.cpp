@@ -86,7 +86,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
 
   w->window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   GtkWindow* win = w->window_;
-  gtk_container_add(GTK_CONTAINER(win), GTK_WIDGET(w->view_));
+  w->make_menus();
   gtk_window_set_title(win, config.title.c_str());
 
   const int width = to_pixels(config.width);
@@ -173,6 +173,7 @@ Result<std::unique_ptr<Window>> Window::create(Backend& backend, const WindowCon
 }
 
 Window::~Window() {
+  activate_.reset();
   if (show_source_ != 0) g_source_remove(show_source_);
   stop_watching();
   backend_.let_go_posts(*this);
@@ -184,6 +185,7 @@ Window::~Window() {
       g_signal_handlers_disconnect_by_data(view_, this);
     }
     backend_.unregister_window(label_, window_);
+    drop_popup();
     gtk_widget_destroy(GTK_WIDGET(window_));
   }
   if (content_ != nullptr) {
@@ -300,7 +302,7 @@ WindowGeometry Window::current() const {
   if (!maximized && !fullscreen && !minimized && gtk_widget_get_realized(GTK_WIDGET(window_))) {
     int x = 0, y = 0, w = 0, h = 0;
     gtk_window_get_position(window_, &x, &y);
-    gtk_window_get_size(window_, &w, &h);
+    web_view_size(&w, &h);
     g.x = x;
     g.y = y;
     g.width = static_cast<std::uint32_t>(w);
@@ -330,7 +332,7 @@ void Window::set_geometry(const WindowGeometry& g) {
   gtk_window_move(window_, g.x, g.y);
   if (g.width > 0 && g.height > 0) {
     gtk_window_resize(window_, static_cast<int>(std::min<std::uint32_t>(g.width, 32767)),
-                      static_cast<int>(std::min<std::uint32_t>(g.height, 32767)));
+                      static_cast<int>(std::min<std::uint32_t>(g.height, 32767)) + menu_bar_height());
   }
   if (g.maximized) gtk_window_maximize(window_);
   if (g.fullscreen) gtk_window_fullscreen(window_);
@@ -423,7 +425,7 @@ void Window::set_outer_position(std::int32_t x, std::int32_t y) {
 void Window::set_inner_size(std::int32_t width, std::int32_t height) {
   if (window_ == nullptr) return;
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
-  gtk_window_resize(window_, std::max(1, width / scale), std::max(1, height / scale));
+  gtk_window_resize(window_, std::max(1, width / scale), std::max(1, height / scale) + menu_bar_height());
 }
 
 void Window::set_maximized(bool maximized) {
@@ -487,6 +489,8 @@ void Window::on_destroyed() {
   g_signal_handlers_disconnect_by_data(content_, this);
   backend_.let_go_posts(*this);
   backend_.unregister_window(label_, window_);
+  activate_.reset();
+  drop_popup();
   window_ = nullptr;
   view_ = nullptr;
   const std::string label = label_;

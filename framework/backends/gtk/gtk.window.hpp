@@ -19,6 +19,7 @@
 #include <string>
 
 #include "fw/runtime.hpp"
+#include "gtk.menu.hpp"
 
 namespace fw::gtk {
 
@@ -45,6 +46,12 @@ class Window final : public NativeWindow {
   void set_minimized(bool minimized) override;
   void set_fullscreen(bool fullscreen) override;
   Result<void> toggle_devtools() override;
+  // Menus (gtk.window_menu.cpp).
+  void set_menu_bar(const std::optional<MenuSnapshot>& menu) override;
+  void popup_menu(const MenuSnapshot& menu, std::optional<std::pair<std::int32_t, std::int32_t>> at) override;
+  void update_popup(const MenuSnapshot& menu) override;
+  void edit(PredefinedItem command) override;
+  void show_about(const AboutMetadata& about) override;
   // Hands a text to the bridge of the page of generation `page`, which passes it on to the page
   // world; another page drops it.
   void push(std::uint64_t page, const std::string& text);
@@ -69,6 +76,12 @@ class Window final : public NativeWindow {
   void report(const WindowChange& change);
   void report_configured();
   void report_scale();
+  // The menu bar's height (0 without one) and the web view's part of the window's size, in
+  // logical pixels: a menu bar takes its height from the window and gives it back.
+  [[nodiscard]] int menu_bar_height() const;
+  void web_view_size(int* width, int* height) const;
+  void make_menus();
+  void drop_popup();
 
   static void load_changed_cb(WebKitWebView*, WebKitLoadEvent event, gpointer self);
   static gboolean load_failed_cb(WebKitWebView*, WebKitLoadEvent, char* uri, GError*, gpointer self);
@@ -92,6 +105,10 @@ class Window final : public NativeWindow {
   std::string label_;
   GtkWindow* window_ = nullptr;  // null once destroyed
   WebKitWebView* view_ = nullptr;
+  GtkWidget* menu_bar_ = nullptr;   // above the web view, hidden until the window has a menu
+  GtkWidget* popup_ = nullptr;      // the latest pop-up menu, attached to the web view
+  GtkAccelGroup* accelerators_ = nullptr;  // the menu bar's
+  std::shared_ptr<const MenuActivate> activate_;  // reports the menus' choices while the window lives
   WebKitUserContentManager* content_ = nullptr;
   WebKitUserScript* bridge_ = nullptr;
   std::uint64_t pending_page_ = 1;   // the generation the next document will carry

@@ -49,7 +49,7 @@ void Window::report_configured() {
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(window_));
   int x = 0, y = 0, width = 0, height = 0;
   gtk_window_get_position(window_, &x, &y);
-  gtk_window_get_size(window_, &width, &height);
+  web_view_size(&width, &height);
   const WindowMoved position{x * scale, y * scale};
   const WindowResized size{static_cast<std::uint32_t>(std::max(width, 0) * scale),
                            static_cast<std::uint32_t>(std::max(height, 0) * scale)};
@@ -69,7 +69,7 @@ void Window::report_scale() {
   if (scale == reported_scale_) return;
   reported_scale_ = scale;
   int width = 0, height = 0;
-  gtk_window_get_size(window_, &width, &height);
+  web_view_size(&width, &height);
   report(WindowScaleChanged{static_cast<double>(scale), static_cast<std::uint32_t>(std::max(width, 0) * scale),
                             static_cast<std::uint32_t>(std::max(height, 0) * scale)});
 }

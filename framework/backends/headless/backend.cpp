@@ -53,6 +53,26 @@ class Window final : public NativeWindow {
     backend_.change(label_, [&](WindowState& s) { s.geometry.fullscreen = fullscreen; });
   }
   Result<void> toggle_devtools() override { return backend_.toggle_devtools(label_); }
+  void set_menu_bar(const std::optional<MenuSnapshot>& menu) override {
+    backend_.change(label_, [&](WindowState& s) { s.menu_bar = menu; });
+  }
+  void popup_menu(const MenuSnapshot& menu, std::optional<std::pair<std::int32_t, std::int32_t>> at) override {
+    backend_.change(label_, [&](WindowState& s) {
+      s.popup = menu;
+      s.popup_at = at;
+    });
+  }
+  void update_popup(const MenuSnapshot& menu) override {
+    backend_.change(label_, [&](WindowState& s) {
+      if (s.popup) s.popup = menu;
+    });
+  }
+  void edit(PredefinedItem command) override {
+    backend_.change(label_, [&](WindowState& s) { s.edits.push_back(command); });
+  }
+  void show_about(const AboutMetadata& about) override {
+    backend_.change(label_, [&](WindowState& s) { s.about = about; });
+  }
 
  private:
   Backend& backend_;
@@ -399,6 +419,21 @@ void Backend::click_menu_item(const std::string& item_id) {
       return;
     }
   }
+}
+
+bool Backend::choose_window_menu_item(const std::string& label, const std::string& item_id) {
+  WindowState* state = mutable_window(label);
+  if (state == nullptr) return false;
+  const MenuEntry* entry = state->popup ? find_entry_by_id(*state->popup, item_id) : nullptr;
+  if (entry != nullptr) {
+    state->popup.reset();  // choosing closes the pop-up
+  } else if (state->menu_bar) {
+    entry = find_entry_by_id(*state->menu_bar, item_id);
+  }
+  if (entry == nullptr || !entry->enabled) return false;
+  const std::uint64_t key = entry->key;
+  if (events_) events_->on_menu_activated(MenuActivation{key, {}, label});
+  return true;
 }
 
 void Backend::open_message_dialog(const MessageDialogSpec& spec, std::function<void(bool)> done) {

@@ -52,7 +52,13 @@ using MenuHandler = std::variant<std::monostate, PageMenuHandler, MenuEventHandl
 // Control, Alt, Option, Shift, Super, Meta; any case) and one key, joined by "+".
 [[nodiscard]] Result<Accelerator> parse_accelerator(std::string_view text);
 
-class MenuNode final : public Resource {
+// The nodes that one maker (a page) holds alive at most.
+struct MenuBudget {
+  std::size_t limit = 4096;
+  std::size_t live = 0;
+};
+
+class MenuNode final : public Resource, public std::enable_shared_from_this<MenuNode> {
  public:
   // Bounds that keep a page from holding unbounded memory through menus.
   static constexpr std::size_t max_text_bytes = 1024;
@@ -70,6 +76,7 @@ class MenuNode final : public Resource {
     PredefinedItem predefined = PredefinedItem::Separator;
     std::optional<AboutMetadata> about;
     MenuHandler handler;
+    std::shared_ptr<MenuBudget> budget;  // counts the node while it lives; none for no bound
   };
 
   static Result<std::shared_ptr<MenuNode>> make(MenuKind kind, Options options);
@@ -137,6 +144,7 @@ class MenuNode final : public Resource {
   MenuHandler handler_;
   std::vector<std::shared_ptr<MenuNode>> children_;
   std::vector<const MenuNode*> parents_;  // one per place this node holds in a container
+  std::shared_ptr<MenuBudget> budget_;
 };
 
 }  // namespace fw

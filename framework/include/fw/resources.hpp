@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "fw/error.hpp"
@@ -30,6 +31,8 @@ class ResourceTable {
   Result<std::uint64_t> add(PageRef owner, std::shared_ptr<Resource> resource);
   // The resource `rid` of this page; another page's id is as unknown as an id never given out.
   [[nodiscard]] Result<std::shared_ptr<Resource>> get(const PageRef& owner, std::uint64_t rid) const;
+  // The id under which this page holds the resource, if it does.
+  [[nodiscard]] std::optional<std::uint64_t> id_of(const PageRef& owner, const Resource* resource) const;
   // Frees the resource (once no call still uses it).
   Result<void> close(const PageRef& owner, std::uint64_t rid);
 

@@ -138,6 +138,19 @@ class NativeWindow {
   virtual void set_fullscreen(bool fullscreen) = 0;
   // Opens or closes the web view's inspector; fails when this build has none.
   virtual Result<void> toggle_devtools() = 0;
+
+  // Menus that the window shows; their choices come as on_menu_activated with this window's label.
+  // The menu bar sits above the web view (none: no bar); positions, sizes and states keep meaning
+  // the web view's area, and the bar's accelerators are the window's.
+  virtual void set_menu_bar(const std::optional<MenuSnapshot>& menu) = 0;
+  // Pops the menu up at (x, y), physical pixels from the web view's top left corner, or at the
+  // pointer; a menu popped up before goes. update_popup shows a changed menu in a pop-up still open.
+  virtual void popup_menu(const MenuSnapshot& menu, std::optional<std::pair<std::int32_t, std::int32_t>> at) = 0;
+  virtual void update_popup(const MenuSnapshot& menu) = 0;
+  // An editing command of the predefined items (Copy, Cut, Paste, SelectAll, Undo, Redo) on the web view.
+  virtual void edit(PredefinedItem command) = 0;
+  // The About dialog of a predefined item, over this window; name and version are filled in.
+  virtual void show_about(const AboutMetadata& about) = 0;
 };
 
 struct TrayConfig {

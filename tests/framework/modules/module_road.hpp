@@ -52,7 +52,11 @@ class ModuleRoad {
  public:
   // `paths`: the folders of path variables, in place of the system's.
   explicit ModuleRoad(std::vector<std::unique_ptr<Plugin>> plugins = {}, std::optional<PathResolver> paths = {})
-      : h(make_context(grants_for(granted_commands(), {"main", "map_*"})), [&](Builder& builder) {
+      : ModuleRoad(granted_commands(), std::move(plugins), std::move(paths)) {}
+  // Grants these commands instead.
+  ModuleRoad(const std::vector<std::string>& commands, std::vector<std::unique_ptr<Plugin>> plugins,
+             std::optional<PathResolver> paths = {})
+      : h(make_context(grants_for(commands, {"main", "map_*"})), [&](Builder& builder) {
           for (auto& plugin : plugins) builder.plugin(std::move(plugin));
           if (paths) builder.paths(std::move(*paths));
         }) {

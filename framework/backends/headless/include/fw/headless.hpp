@@ -42,6 +42,12 @@ struct WindowState {
   mutable std::vector<std::pair<std::uint64_t, std::string>> unread_replies;  // page, text
   std::vector<std::string> pushes;  // texts pushed to the page, for the page committed now
   double scale_factor = 1;
+  // The menus the window shows: its menu bar and its open pop-up (and where it popped up).
+  std::optional<MenuSnapshot> menu_bar;
+  std::optional<MenuSnapshot> popup;
+  std::optional<std::pair<std::int32_t, std::int32_t>> popup_at;
+  std::vector<PredefinedItem> edits;  // editing commands run in the web view
+  std::optional<AboutMetadata> about;  // the About dialog last shown
 };
 
 struct TrayState {
@@ -115,6 +121,9 @@ class Backend final : public fw::Backend {
   void change_scale(const std::string& label, double scale_factor);
   void change_theme(bool dark);  // for every window
   void click_menu_item(const std::string& item_id);  // on the first live tray holding the item
+  // Chooses the enabled entry with this id in the window's open pop-up (which closes) or else in its
+  // menu bar; false when there is none.
+  bool choose_window_menu_item(const std::string& label, const std::string& item_id);
   // Answers the oldest open dialog: message dialogs with `ok`, file dialogs with `paths`.
   bool answer_dialog(bool ok, std::optional<std::vector<std::string>> paths = std::nullopt);
   [[nodiscard]] std::size_t open_dialogs() const { return pending_dialogs_.size(); }
