@@ -1114,6 +1114,67 @@ def case_image(ctx):
           "RGBA pixels make an image that reads back the same, as a Uint8Array (%r)" % got)
     check(got["refused"] == "cannot decode the image: it is neither a PNG nor an ICO file",
           "bytes that are no picture are refused with what is wrong (%r)" % got["refused"])
+def case_menu(ctx):
+    """Menus through the page API as the hosted application calls it: a menu bar set with
+    setAsWindowMenu above the web view, whose accelerator calls its item's handler, and a menu made
+    with Menu.new popped up in the window, an item chosen with the keyboard calling its handler once."""
+    chosen = post_report("chosen", "id")
+    main_js = """<script>
+(async () => {
+  const { menu, window: w, dpi } = window.__BRENVO__;
+  const win = w.getCurrentWindow();
+  const action = (id) => %(chosen)s;
+  const r = {before: await win.innerSize()};
+  const barItem = await menu.MenuItem.new({id: "bar_item", text: "Bar Item", accelerator: "CmdOrCtrl+Shift+B", action});
+  const tools = await menu.Submenu.new({text: "Tools", items: [barItem]});
+  const bar = await menu.Menu.new({items: [tools]});
+  await bar.setAsWindowMenu();
+  await new Promise((res) => setTimeout(res, 700));
+  r.after = await win.innerSize();
+  r.scale = await win.scaleFactor();
+  r.view = {width: window.innerWidth, height: window.innerHeight};
+  r.inner = await win.innerPosition();
+  %(bar)s;
+  const first = await menu.MenuItem.new({id: "first", text: "First", action});
+  const second = await menu.MenuItem.new({id: "second", text: "Second", action});
+  const popup = await menu.Menu.new({items: [first, second]});
+  await new Promise((res) => setTimeout(res, 300));
+  await popup.popup(new dpi.LogicalPosition(40, 40));
+  %(popped)s;
+})().catch((e) => %(failed)s);
+</script>""" % {"chosen": chosen, "bar": post_report("bar", "r"), "popped": post_report("popped", "true"),
+                "failed": post_report("failed", "String(e)")}
+    ctx.base.page("/app", page(main_js, body="<h1>Brenvo end-to-end: menus</h1>"))
+    program = ctx.start()
+    wid = ctx.desktop.window(MAIN_TITLE)
+    bar = ctx.reports.wait("bar")
+    check(bar["after"] == bar["before"],
+          "a menu bar leaves the window's inner size the web view's (%r, then %r)" % (bar["before"], bar["after"]))
+    check(bar["view"]["width"] * bar["scale"] == bar["after"]["width"]
+          and bar["view"]["height"] * bar["scale"] == bar["after"]["height"],
+          "the web view's own size is the inner size (%r)" % bar)
+
+    ctx.reports.wait("popped")
+    popup = wait_until(lambda: menu_window(ctx), timeout=5, what="the pop-up menu")
+    want = (bar["inner"]["x"] + 40 * bar["scale"], bar["inner"]["y"] + 40 * bar["scale"])
+    check(abs(popup[0] - want[0]) <= 8 and abs(popup[1] - want[1]) <= 8,
+          "the menu pops up at 40, 40 in the web view, below the menu bar (%r at %r, wanted %r)" % (popup, bar["inner"], want))
+    ctx.desktop.screenshot(os.path.join(ctx.out, "e2e-menu.png"))
+    run(["xdotool", "key", "Down", "Down", "Return"])  # the second item
+    wait_until(lambda: ctx.reports.get("chosen"), timeout=5, what="the chosen item's handler")
+    time.sleep(1)  # a second call would show up by now
+    check(ctx.reports.get("chosen") == ["second"],
+          "choosing Second calls its handler once, with its id (%r)" % ctx.reports.get("chosen"))
+    wait_until(lambda: not menu_window(ctx), timeout=5, what="the pop-up to close")
+
+    run(["xdotool", "windowactivate", "--sync", str(wid)])
+    run(["xdotool", "key", "ctrl+shift+b"])
+    wait_until(lambda: len(ctx.reports.get("chosen")) == 2, timeout=5, what="the accelerator's handler")
+    check(ctx.reports.get("chosen") == ["second", "bar_item"],
+          "the menu bar's accelerator calls its item's handler (%r)" % ctx.reports.get("chosen"))
+    check(not ctx.reports.get("failed"), "no page call failed (%r)" % ctx.reports.get("failed"))
+    run(["wmctrl", "-c", MAIN_TITLE])
+    check(program.wait_exit() == 0, "closing the window ends the process with 0")
 
 
 CASES = {name[len("case_"):]: fn for name, fn in globals().items() if name.startswith("case_")}

@@ -388,13 +388,12 @@ WindowFacts Window::facts() const {
     GdkRectangle frame;
     gdk_window_get_frame_extents(native, &frame);
     f.outer = scaled(frame.x, frame.y, frame.width, frame.height, scale);
-    if (GdkWindow* view = gtk_widget_get_window(GTK_WIDGET(view_)); view != nullptr) {
-      int x = 0, y = 0;
-      gdk_window_get_origin(view, &x, &y);
-      GtkAllocation area;
-      gtk_widget_get_allocation(GTK_WIDGET(view_), &area);
-      f.inner = scaled(x + area.x, y + area.y, area.width, area.height, scale);
-    }
+    int x = 0, y = 0, left = 0, top = 0;
+    gdk_window_get_origin(native, &x, &y);
+    gtk_widget_translate_coordinates(GTK_WIDGET(view_), widget, 0, 0, &left, &top);  // below a menu bar
+    GtkAllocation area;
+    gtk_widget_get_allocation(GTK_WIDGET(view_), &area);
+    f.inner = scaled(x + left, y + top, area.width, area.height, scale);
   }
   f.focused = gtk_window_is_active(window_);
   f.maximized = g.maximized;

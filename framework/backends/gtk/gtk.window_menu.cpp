@@ -66,12 +66,11 @@ void Window::popup_menu(const MenuSnapshot& menu, std::optional<std::pair<std::i
     gtk_menu_attach_to_widget(GTK_MENU(popup_), GTK_WIDGET(view_), nullptr);
   }
   fill_menu(GTK_MENU_SHELL(popup_), menu, nullptr, activate_);
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(view_));
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
   if (surface == nullptr) return;
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
-  GtkAllocation area;
-  gtk_widget_get_allocation(GTK_WIDGET(view_), &area);
-  GdkRectangle place{area.x, area.y, 1, 1};
+  GdkRectangle place{0, 0, 1, 1};  // the web view's top left corner, in the window
+  gtk_widget_translate_coordinates(GTK_WIDGET(view_), GTK_WIDGET(window_), 0, 0, &place.x, &place.y);
   if (at) {
     place.x += at->first / scale;
     place.y += at->second / scale;
