@@ -306,14 +306,14 @@ Result<Json> popup(const Invoke& call, MenuNode& node) {
     };
     at = {bound(physical->first), bound(physical->second)};
   }
-  return done(popup_menu(call.app(), window, node.shared_from_this(), at));
+  return done(popup_menu(call.app(), window, node.shared_from_this(), at, caller(call)));
 }
 
 Result<Json> set_as_window_menu(const Invoke& call, MenuNode& node) {
   if (node.kind() != MenuKind::Menu) return fail(ErrorKind::Other, "only a Menu can be a window's menu bar");
   auto label = optional_text_arg(call, "window");
   if (!label) return std::unexpected(label.error());
-  return done(set_window_menu(call.app(), label->value_or(call.window()), node.shared_from_this()));
+  return done(set_window_menu(call.app(), label->value_or(call.window()), node.shared_from_this(), caller(call)));
 }
 
 const std::map<std::string_view, MenuModule::Command>& MenuModule::commands() {

@@ -85,6 +85,7 @@ void AppState::on_window_destroyed(const std::string& label, const WindowGeometr
   diagnostics.forget(label);
   // Its page went with it; then the pages that watch it hear.
   bus.webview_gone(label);
+  drop_page_menus(label, std::nullopt);
   resources.webview_gone(label);
   (void)bus.emit_to(label, window_events::destroyed, nullptr);
   auto app = handle();
@@ -93,6 +94,7 @@ void AppState::on_window_destroyed(const std::string& label, const WindowGeometr
 }
 
 void AppState::on_page_changed(const std::string& webview, std::uint64_t page) {
+  drop_page_menus(webview, page);
   bus.page_changed(webview, page);
   resources.page_changed(webview, page);
 }

@@ -84,7 +84,10 @@ struct AppState final : RuntimeEvents {
   struct ShownMenu {
     std::shared_ptr<MenuNode> root;
     MenuSnapshot shown;
+    std::optional<PageRef> owner;  // the page that set it, with which it ends
   };
+  // The page `page` of `webview` is gone, or every page of it for nullopt: the menus it set go.
+  void drop_page_menus(std::string_view webview, std::optional<std::uint64_t> current_page);
   std::map<std::string, ShownMenu, std::less<>> menu_bars;
   std::map<std::string, ShownMenu, std::less<>> popups;
   std::uint64_t trays_made = 0;

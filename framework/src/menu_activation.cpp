@@ -118,7 +118,8 @@ void AppState::refresh_menus() {
 
 namespace fw {
 
-Result<void> set_window_menu(const AppHandle& app, std::string_view window, std::shared_ptr<MenuNode> root) {
+Result<void> set_window_menu(const AppHandle& app, std::string_view window, std::shared_ptr<MenuNode> root,
+                             std::optional<PageRef> owner) {
   AppState& state = *app.state();
   NativeWindow* native = state.find_window(window);
   if (native == nullptr) return fail(ErrorKind::Other, "window `" + std::string(window) + "` not found");
@@ -129,21 +130,45 @@ Result<void> set_window_menu(const AppHandle& app, std::string_view window, std:
   }
   MenuSnapshot shown = root->snapshot();
   native->set_menu_bar(shown);
-  state.menu_bars.insert_or_assign(std::string(window), AppState::ShownMenu{std::move(root), std::move(shown)});
+  state.menu_bars.insert_or_assign(std::string(window),
+                                   AppState::ShownMenu{std::move(root), std::move(shown), std::move(owner)});
   return {};
 }
 
 Result<void> popup_menu(const AppHandle& app, std::string_view window, std::shared_ptr<MenuNode> root,
-                        std::optional<std::pair<std::int32_t, std::int32_t>> at) {
+                        std::optional<std::pair<std::int32_t, std::int32_t>> at, std::optional<PageRef> owner) {
   AppState& state = *app.state();
   NativeWindow* native = state.find_window(window);
   if (native == nullptr) return fail(ErrorKind::Other, "window `" + std::string(window) + "` not found");
   MenuSnapshot shown = root->snapshot();
   native->popup_menu(shown, at);
-  state.popups.insert_or_assign(std::string(window), AppState::ShownMenu{std::move(root), std::move(shown)});
+  state.popups.insert_or_assign(std::string(window),
+                                AppState::ShownMenu{std::move(root), std::move(shown), std::move(owner)});
   return {};
 }
 
 void refresh_menus(const AppHandle& app) { app.state()->refresh_menus(); }
+
+void AppState::drop_page_menus(std::string_view webview, std::optional<std::uint64_t> current_page) {
+  const auto gone = [&](const ShownMenu& menu) {
+    return menu.owner && menu.owner->webview == webview && (!current_page || menu.owner->page < *current_page);
+  };
+  for (auto it = menu_bars.begin(); it != menu_bars.end();) {
+    if (!gone(it->second)) {
+      ++it;
+      continue;
+    }
+    if (NativeWindow* window = find_window(it->first)) window->set_menu_bar(std::nullopt);
+    it = menu_bars.erase(it);
+  }
+  for (auto it = popups.begin(); it != popups.end();) {
+    if (!gone(it->second)) {
+      ++it;
+      continue;
+    }
+    if (NativeWindow* window = find_window(it->first)) window->update_popup({});
+    it = popups.erase(it);
+  }
+}
 
 }  // namespace fw

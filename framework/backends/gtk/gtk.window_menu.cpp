@@ -89,7 +89,12 @@ void Window::popup_menu(const MenuSnapshot& menu, std::optional<std::pair<std::i
 }
 
 void Window::update_popup(const MenuSnapshot& menu) {
-  if (popup_ != nullptr && gtk_widget_get_visible(popup_)) fill_menu(GTK_MENU_SHELL(popup_), menu, nullptr, activate_);
+  if (popup_ == nullptr || !gtk_widget_get_visible(popup_)) return;
+  if (menu.empty()) {
+    gtk_menu_popdown(GTK_MENU(popup_));
+    return;
+  }
+  fill_menu(GTK_MENU_SHELL(popup_), menu, nullptr, activate_);
 }
 
 void Window::edit(PredefinedItem command) {

@@ -64,7 +64,8 @@ class Window final : public NativeWindow {
   }
   void update_popup(const MenuSnapshot& menu) override {
     backend_.change(label_, [&](WindowState& s) {
-      if (s.popup) s.popup = menu;
+      if (menu.empty()) s.popup.reset();
+      else if (s.popup) s.popup = menu;
     });
   }
   void edit(PredefinedItem command) override {
@@ -425,13 +426,11 @@ bool Backend::choose_window_menu_item(const std::string& label, const std::strin
   WindowState* state = mutable_window(label);
   if (state == nullptr) return false;
   const MenuEntry* entry = state->popup ? find_entry_by_id(*state->popup, item_id) : nullptr;
-  if (entry != nullptr) {
-    state->popup.reset();  // choosing closes the pop-up
-  } else if (state->menu_bar) {
-    entry = find_entry_by_id(*state->menu_bar, item_id);
-  }
+  const bool in_popup = entry != nullptr;
+  if (!in_popup && state->menu_bar) entry = find_entry_by_id(*state->menu_bar, item_id);
   if (entry == nullptr || !entry->enabled) return false;
   const std::uint64_t key = entry->key;
+  if (in_popup) state->popup.reset();  // choosing closes the pop-up
   if (events_) events_->on_menu_activated(MenuActivation{key, {}, label});
   return true;
 }

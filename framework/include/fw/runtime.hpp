@@ -144,7 +144,8 @@ class NativeWindow {
   // the web view's area, and the bar's accelerators are the window's.
   virtual void set_menu_bar(const std::optional<MenuSnapshot>& menu) = 0;
   // Pops the menu up at (x, y), physical pixels from the web view's top left corner, or at the
-  // pointer; a menu popped up before goes. update_popup shows a changed menu in a pop-up still open.
+  // pointer; a menu popped up before goes. update_popup shows a changed menu in a pop-up still open,
+  // and closes it for an empty one.
   virtual void popup_menu(const MenuSnapshot& menu, std::optional<std::pair<std::int32_t, std::int32_t>> at) = 0;
   virtual void update_popup(const MenuSnapshot& menu) = 0;
   // An editing command of the predefined items (Copy, Cut, Paste, SelectAll, Undo, Redo) on the web view.

@@ -274,15 +274,16 @@ TEST_F(MenuRoad, AChosenItemCallsItsPagesHandlerOnceAndACheckFlipsFirst) {
   EXPECT_EQ(pushed().size(), 2u);
 }
 
-TEST_F(MenuRoad, AHandlerOfAPageThatWentIsNotCalled) {
-  ASSERT_EQ(make("MenuItem", {{"id", "go"}}, 41), "ok: [8,\"go\"]");
-  ASSERT_EQ(call("append", on(4, "Menu", {{"items", {{8, "MenuItem"}}}})), "ok: null");
-  ASSERT_EQ(call("set_as_window_menu", m), "ok: null");
+TEST_F(MenuRoad, AWindowsMenusEndWithThePageThatSetThem) {
+  ASSERT_TRUE(WindowBuilder(road.h.handle(), "map_1", WebviewUrl{}).build());
+  ASSERT_EQ(call("set_as_window_menu", on(4, "Menu", {{"window", "map_1"}})), "ok: null");
+  ASSERT_EQ(call("popup", m), "ok: null");
+  ASSERT_TRUE(road.h.backend->window("map_1")->menu_bar.has_value());
+  road.h.backend->navigate("map_1", std::string(app_origin) + "/next");
+  EXPECT_TRUE(road.h.backend->window("map_1")->menu_bar.has_value()) << "another page of that window";
   road.h.backend->navigate("main", std::string(app_origin) + "/next");
-  // The page's nodes went with it, but the menu bar keeps its menu.
-  ASSERT_TRUE(road.h.backend->choose_window_menu_item("main", "go"));
-  road.h.backend->drain();
-  EXPECT_TRUE(pushed().empty());
+  EXPECT_FALSE(road.h.backend->window("map_1")->menu_bar.has_value());
+  EXPECT_FALSE(road.h.backend->choose_window_menu_item("main", "a")) << "the pop-up's choices go too";
 }
 
 TEST_F(MenuRoad, AWindowMenuBarShowsChangesAndPredefinedItemsActOnTheWindow) {
