@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 
+#include "fw/glib_owner.hpp"
 #include "fw/runtime.hpp"
 #include "gtk.menu.hpp"
 
@@ -106,7 +107,7 @@ class Window final : public NativeWindow {
   GtkWindow* window_ = nullptr;  // null once destroyed
   WebKitWebView* view_ = nullptr;
   GtkWidget* menu_bar_ = nullptr;   // above the web view, hidden until the window has a menu
-  GtkWidget* popup_ = nullptr;      // the latest pop-up menu, attached to the web view
+  glib::Object<GtkWidget> popup_;   // the latest pop-up menu, attached to the web view
   GtkAccelGroup* accelerators_ = nullptr;  // the menu bar's
   std::shared_ptr<const MenuActivate> activate_;  // reports the menus' choices while the window lives
   WebKitUserContentManager* content_ = nullptr;

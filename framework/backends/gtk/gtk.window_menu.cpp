@@ -25,10 +25,9 @@ void Window::make_menus() {
 }
 
 void Window::drop_popup() {
-  if (popup_ == nullptr) return;
-  gtk_widget_destroy(popup_);
-  g_object_unref(popup_);
-  popup_ = nullptr;
+  if (!popup_) return;
+  gtk_widget_destroy(popup_.get());
+  popup_.reset();
 }
 
 int Window::menu_bar_height() const {
@@ -60,12 +59,12 @@ void Window::set_menu_bar(const std::optional<MenuSnapshot>& menu) {
 
 void Window::popup_menu(const MenuSnapshot& menu, std::optional<std::pair<std::int32_t, std::int32_t>> at) {
   if (window_ == nullptr) return;
-  if (popup_ == nullptr) {
-    popup_ = gtk_menu_new();
-    g_object_ref_sink(popup_);  // ours, whatever becomes of the web view it is attached to
-    gtk_menu_attach_to_widget(GTK_MENU(popup_), GTK_WIDGET(view_), nullptr);
+  if (!popup_) {
+    // Ours, whatever becomes of the web view it is attached to.
+    popup_.reset(GTK_WIDGET(g_object_ref_sink(gtk_menu_new())));
+    gtk_menu_attach_to_widget(GTK_MENU(popup_.get()), GTK_WIDGET(view_), nullptr);
   }
-  fill_menu(GTK_MENU_SHELL(popup_), menu, nullptr, activate_);
+  fill_menu(GTK_MENU_SHELL(popup_.get()), menu, nullptr, activate_);
   GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
   if (surface == nullptr) return;
   const int scale = gtk_widget_get_scale_factor(GTK_WIDGET(view_));
@@ -84,17 +83,17 @@ void Window::popup_menu(const MenuSnapshot& menu, std::optional<std::pair<std::i
   trigger->button.time = GDK_CURRENT_TIME;
   trigger->button.button = 3;
   gdk_event_set_device(trigger, gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(surface))));
-  gtk_menu_popup_at_rect(GTK_MENU(popup_), surface, &place, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
+  gtk_menu_popup_at_rect(GTK_MENU(popup_.get()), surface, &place, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, trigger);
   gdk_event_free(trigger);
 }
 
 void Window::update_popup(const MenuSnapshot& menu) {
-  if (popup_ == nullptr || !gtk_widget_get_visible(popup_)) return;
+  if (!popup_ || !gtk_widget_get_visible(popup_.get())) return;
   if (menu.empty()) {
-    gtk_menu_popdown(GTK_MENU(popup_));
+    gtk_menu_popdown(GTK_MENU(popup_.get()));
     return;
   }
-  fill_menu(GTK_MENU_SHELL(popup_), menu, nullptr, activate_);
+  fill_menu(GTK_MENU_SHELL(popup_.get()), menu, nullptr, activate_);
 }
 
 void Window::edit(PredefinedItem command) {
