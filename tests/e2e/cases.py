@@ -1114,6 +1114,8 @@ def case_image(ctx):
           "RGBA pixels make an image that reads back the same, as a Uint8Array (%r)" % got)
     check(got["refused"] == "cannot decode the image: it is neither a PNG nor an ICO file",
           "bytes that are no picture are refused with what is wrong (%r)" % got["refused"])
+
+
 def case_menu(ctx):
     """Menus through the page API as the hosted application calls it: a menu bar set with
     setAsWindowMenu above the web view, whose accelerator calls its item's handler, and a menu made
