@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "fw/gtk.hpp"
+#include "fw/icon_folder.hpp"
 #include "fw/wire.hpp"
 
 namespace fw::scripts {
@@ -49,6 +50,7 @@ class Probe final : public fw::RuntimeEvents {
     tray.id = "probe";
     tray.icon = fw::IconImage{pixels, 64, 64};
     tray.tooltip = "probe";
+    tray.icon_folder = fw::runtime_folder("fw-gtk-probe");
     tray.menu = {entry(1, "one", "First"), entry(2, "two", "Second"), entry(quit_key, "quit", "Quit")};
     auto made = backend_.create_tray(tray);
     if (made) tray_ = std::move(*made);
@@ -76,6 +78,10 @@ class Probe final : public fw::RuntimeEvents {
     std::printf("menu %s %llu\n", activation.tray.c_str(), static_cast<unsigned long long>(activation.key));
     std::fflush(stdout);
     if (activation.key == quit_key) (void)backend_.request_exit(0);
+  }
+  void on_tray_click(const std::string& tray_id, const fw::TrayClick& click) override {
+    std::printf("click %s %d,%d\n", tray_id.c_str(), click.x, click.y);
+    std::fflush(stdout);
   }
   void on_exit_requested(int code) override { (void)backend_.request_exit(code); }
   [[nodiscard]] bool is_local_page(std::string_view) const override { return false; }

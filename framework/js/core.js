@@ -439,12 +439,10 @@
     static async new(options = {}) {
       const { action, menu, icon, ...rest } = options;
       const handler = typeof action === "function" ? callback(action) : undefined;
+      // The icon travels beside the options, as every icon argument of the tray commands does.
       const [rid, id] = await call("tray", "new", {
-        options: {
-          ...rest,
-          menu: menu === undefined ? undefined : nodeRef(menu),
-          icon: icon === undefined ? undefined : iconArg(icon),
-        },
+        options: { ...rest, menu: menu === undefined ? undefined : nodeRef(menu) },
+        icon: icon === undefined ? undefined : iconArg(icon),
         handler,
       });
       return new TrayIcon(rid, id);

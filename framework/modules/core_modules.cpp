@@ -10,6 +10,7 @@
 #include "fw/modules/webview.hpp"
 #include "fw/modules/window.hpp"
 #include "fw/modules/resources.hpp"
+#include "fw/modules/tray.hpp"
 
 namespace fw::modules {
 
@@ -23,6 +24,7 @@ Plugins core_modules(const Plugins& registered) {
   modules.push_back(resources::init());
   modules.push_back(image::init());
   modules.push_back(menu::init());
+  modules.push_back(tray::init());
   std::erase_if(modules, [&](const auto& module) {
     return std::any_of(registered.begin(), registered.end(),
                        [&](const auto& plugin) { return plugin->name() == module->name(); });

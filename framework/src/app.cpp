@@ -20,6 +20,7 @@ AppState::AppState(std::shared_ptr<Backend> backend_, AppContext context_, PathR
       paths(std::move(paths_)),
       key(CallKey::generate()),
       alive(std::make_shared<AppState*>(this)) {
+  trays = std::make_shared<TrayRegistry>(*backend, context.settings.appIdentifier);
   origins.app_origins = context.settings.security.appOrigins;
 }
 
@@ -30,7 +31,7 @@ AppState::~AppState() {
   menu_bars.clear();
   popups.clear();
   windows.clear();
-  trays.clear();
+  trays.reset();
 }
 
 void AppState::on_ready() {
@@ -87,6 +88,7 @@ void AppState::on_window_destroyed(const std::string& label, const WindowGeometr
   bus.webview_gone(label);
   drop_page_menus(label, std::nullopt);
   resources.webview_gone(label);
+  trays->refresh_menus();  // a menu of that page's that an icon showed has gone
   (void)bus.emit_to(label, window_events::destroyed, nullptr);
   auto app = handle();
   for (auto& plugin : plugins) plugin->on_window_destroyed(app, label, last);
@@ -97,6 +99,7 @@ void AppState::on_page_changed(const std::string& webview, std::uint64_t page) {
   drop_page_menus(webview, page);
   bus.page_changed(webview, page);
   resources.page_changed(webview, page);
+  trays->refresh_menus();
 }
 
 void AppState::on_window_changed(const std::string& label, const WindowChange& change) {
@@ -226,6 +229,7 @@ void AppHandle::provide_scoped_files(std::shared_ptr<const ScopedFiles> files) c
   state_->scoped_files = std::move(files);
 }
 const ScopedFiles* AppHandle::scoped_files() const { return state_->scoped_files.get(); }
+TrayRegistry& AppHandle::trays() const { return *state_->trays; }
 Backend& AppHandle::backend() const { return *state_->backend; }
 
 }  // namespace fw

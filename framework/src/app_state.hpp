@@ -14,6 +14,7 @@
 #include "fw/origin.hpp"
 #include "fw/resources.hpp"
 #include "fw/tray.hpp"
+#include "fw/tray_registry.hpp"
 
 namespace fw {
 
@@ -38,6 +39,7 @@ struct AppState final : RuntimeEvents {
   void on_page_changed(const std::string& webview, std::uint64_t page) override;
   void on_window_changed(const std::string& label, const WindowChange& change) override;
   void on_menu_activated(const MenuActivation& activation) override;
+  void on_tray_click(const std::string& tray_id, const TrayClick& click) override { trays->click(tray_id, click); }
   void on_exit_requested(int code) override { request_exit(code); }
   [[nodiscard]] bool is_local_page(std::string_view page_url) const override {
     return std::holds_alternative<LocalOrigin>(classify_origin(page_url, origins));
@@ -56,14 +58,6 @@ struct AppState final : RuntimeEvents {
   // Hands every shown menu that changed since it was last handed over to the backend again.
   void refresh_menus();
 
-  struct TrayEntry {
-    std::string id;
-    std::unique_ptr<NativeTray> native;
-    std::shared_ptr<MenuNode> menu;  // null for none
-    MenuSnapshot shown;              // what the backend shows now
-    MenuEventHandler handler = nullptr;
-  };
-
   std::shared_ptr<Backend> backend;
   AppContext context;
   PathResolver paths;
@@ -79,7 +73,7 @@ struct AppState final : RuntimeEvents {
 
   std::map<std::string, std::unique_ptr<NativeWindow>, std::less<>> windows;
   std::vector<std::string> window_order;  // creation order of the open windows
-  std::vector<TrayEntry> trays;
+  std::shared_ptr<TrayRegistry> trays;
   // The menu a window shows: its menu bar, or its latest pop-up, and what the backend shows of it.
   struct ShownMenu {
     std::shared_ptr<MenuNode> root;
@@ -90,7 +84,6 @@ struct AppState final : RuntimeEvents {
   void drop_page_menus(std::string_view webview, std::optional<std::uint64_t> current_page);
   std::map<std::string, ShownMenu, std::less<>> menu_bars;
   std::map<std::string, ShownMenu, std::less<>> popups;
-  std::uint64_t trays_made = 0;
   std::optional<Error> startup_error;
   bool exiting = false;
   std::shared_ptr<AppState*> alive;

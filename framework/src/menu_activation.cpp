@@ -52,11 +52,9 @@ void perform(AppState& state, PredefinedItem item, const MenuEntry* about, Nativ
 
 void AppState::on_menu_activated(const MenuActivation& activation) {
   if (!activation.tray.empty()) {
-    for (auto& tray : trays) {
-      if (tray.id != activation.tray || !tray.menu) continue;
-      if (auto node = tray.menu->find_key(activation.key)) activate_menu_node(*node, tray.handler, activation.window);
-      return;
-    }
+    // The choice holds the node while its handler runs, whatever the handler does to the icon.
+    if (auto choice = trays->menu_choice(activation.tray, activation.key))
+      activate_menu_node(*choice->node, choice->fallback, activation.window);
     return;
   }
   for (auto* shown : {&menu_bars, &popups}) {
@@ -92,13 +90,7 @@ void AppState::activate_menu_node(MenuNode& node, MenuEventHandler fallback, std
 }
 
 void AppState::refresh_menus() {
-  for (auto& tray : trays) {
-    if (!tray.menu) continue;
-    MenuSnapshot now = tray.menu->snapshot();
-    if (now == tray.shown) continue;
-    tray.native->set_menu(now);
-    tray.shown = std::move(now);
-  }
+  trays->refresh_menus();
   for (auto* shown : {&menu_bars, &popups}) {
     for (auto& [label, menu] : *shown) {
       NativeWindow* window = find_window(label);

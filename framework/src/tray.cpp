@@ -1,6 +1,7 @@
 #include "fw/tray.hpp"
 
-#include "app_state.hpp"
+#include "fw/app.hpp"
+#include "fw/tray_registry.hpp"
 
 namespace fw {
 
@@ -62,19 +63,17 @@ TrayIconBuilder& TrayIconBuilder::on_menu_event(MenuEventHandler handler) {
 }
 
 Result<TrayIcon> TrayIconBuilder::build(const AppHandle& app) {
-  AppState& state = *app.state();
-  TrayConfig config;
-  config.id = "tray-" + std::to_string(++state.trays_made);
-  config.icon = icon_;
-  config.tooltip = tooltip_;
-  config.title = title_;
-  config.menu_on_left_click = menu_on_left_click_;
-  std::shared_ptr<MenuNode> menu = menu_ ? menu_->node : nullptr;
-  if (menu) config.menu = menu->snapshot();
-  auto native = state.backend->create_tray(config);
-  if (!native) return std::unexpected(native.error());
-  state.trays.push_back(AppState::TrayEntry{config.id, std::move(*native), std::move(menu), config.menu, handler_});
-  return TrayIcon(config.id);
+  TrayIconOptions options;
+  if (icon_) options.icon = TrayPicture{*icon_, nullptr};
+  options.tooltip = tooltip_;
+  options.title = title_;
+  options.menu_on_left_click = menu_on_left_click_;
+  if (menu_) options.menu = menu_->node;
+  options.menu_handler = handler_;
+  TrayRegistry& trays = app.trays();
+  auto key = trays.add(std::move(options));
+  if (!key) return std::unexpected(key.error());
+  return TrayIcon(trays.shown(*key)->id);
 }
 
 }  // namespace fw

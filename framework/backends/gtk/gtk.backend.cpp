@@ -1,7 +1,6 @@
 #include "gtk.backend.hpp"
 
 #include <glib-unix.h>
-#include <glib/gstdio.h>
 
 #include <csignal>
 
@@ -24,13 +23,6 @@ Backend::Backend()
 
 Backend::~Backend() {
   if (loop_ != nullptr) g_main_loop_unref(loop_);
-  if (folder_) {
-    if (GDir* dir = g_dir_open(folder_->c_str(), 0, nullptr)) {
-      while (const char* name = g_dir_read_name(dir)) g_remove((*folder_ + "/" + name).c_str());
-      g_dir_close(dir);
-    }
-    g_rmdir(folder_->c_str());
-  }
 }
 
 void Backend::require_ui_thread(const char* what) const {
@@ -232,18 +224,6 @@ GtkWindow* Backend::find_window(const std::optional<std::string>& label) const {
   if (!label) return nullptr;
   auto it = windows_.find(*label);
   return it == windows_.end() ? nullptr : it->second;
-}
-
-Result<std::string> Backend::private_folder() {
-  if (folder_) return *folder_;
-  const char* program = g_get_prgname();
-  std::string path = std::string(g_get_user_runtime_dir()) + "/" + (program != nullptr ? program : "fw") + "-XXXXXX";
-  g_mkdir_with_parents(g_get_user_runtime_dir(), 0700);
-  if (g_mkdtemp_full(path.data(), 0700) == nullptr) {
-    return fail(ErrorKind::Other, std::string("failed to create a private folder: ") + g_strerror(errno));
-  }
-  folder_ = path;
-  return path;
 }
 
 std::unique_ptr<fw::Backend> make_backend() { return std::make_unique<Backend>(); }

@@ -1,6 +1,6 @@
 #pragma once
 // The GTK backend's internals: one Backend per process, owning the main loop, the page scripts, the
-// registry of live native windows (by label, for dialog parents) and the tray icon folder.
+// registry of live native windows (by label, for dialog parents).
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
@@ -65,8 +65,6 @@ class Backend final : public fw::Backend {
   // The web context of every window, with the local scheme and the download policy installed on
   // first use.
   WebKitWebContext* web_context();
-  // A folder of our own (mode 0700) under the user's runtime folder, made on first use.
-  Result<std::string> private_folder();
 
  private:
   std::thread::id ui_thread_;
@@ -89,7 +87,6 @@ class Backend final : public fw::Backend {
   std::optional<int> exit_code_;
   std::map<std::string, GtkWindow*, std::less<>> windows_;
   std::unique_ptr<GtkDialogs> dialogs_;
-  std::optional<std::string> folder_;
   const AssetTable* assets_ = nullptr;
   bool context_ready_ = false;
   std::optional<bool> dark_;  // the theme last seen, once watched

@@ -80,13 +80,31 @@ class Window final : public NativeWindow {
   std::string label_;
 };
 
+// Records what the icon shows in its TrayState.
 class Tray final : public NativeTray {
  public:
-  explicit Tray(TrayState& state) : state_(state) {}
+  Tray(Backend& backend, TrayState& state) : backend_(backend), state_(state) {}
   ~Tray() override { state_.alive = false; }
   void set_menu(const MenuSnapshot& menu) override { state_.config.menu = menu; }
 
+  Result<void> set_icon(const std::optional<IconImage>& icon) override {
+    if (auto written = backend_.write_icon(); !written) return written;
+    state_.config.icon = icon;
+    return {};
+  }
+  void set_tooltip(const std::optional<std::string>& tooltip) override { state_.config.tooltip = tooltip; }
+  void set_title(const std::optional<std::string>& title) override { state_.config.title = title; }
+  void set_visible(bool visible) override { state_.config.visible = visible; }
+  void set_menu_on_left_click(bool on) override { state_.config.menu_on_left_click = on; }
+  Result<void> set_icon_folder(const std::string& folder) override {
+    if (state_.config.icon)
+      if (auto written = backend_.write_icon(); !written) return written;
+    state_.config.icon_folder = folder;
+    return {};
+  }
+
  private:
+  Backend& backend_;
   TrayState& state_;
 };
 
@@ -153,7 +171,7 @@ Result<std::unique_ptr<NativeTray>> Backend::create_tray(const TrayConfig& confi
     return std::unexpected(error);
   }
   trays_.push_back(std::make_unique<TrayState>(TrayState{config, true}));
-  return std::make_unique<Tray>(*trays_.back());
+  return std::make_unique<Tray>(*this, *trays_.back());
 }
 
 DialogService& Backend::dialogs() { return *dialog_service_; }
@@ -410,6 +428,18 @@ void Backend::change_scale(const std::string& label, double scale_factor) {
 
 void Backend::change_theme(bool dark) {
   for (const auto& label : open_windows()) report(label, WindowThemeChanged{dark});
+}
+
+Result<void> Backend::write_icon() {
+  if (!icon_failure_) return {};
+  Error error = std::move(*icon_failure_);
+  icon_failure_.reset();
+  return std::unexpected(error);
+}
+
+void Backend::click_tray(const std::string& tray_id, TrayClick click) {
+  for (const auto& tray : trays_)
+    if (tray->alive && tray->config.id == tray_id && events_) events_->on_tray_click(tray_id, click);
 }
 
 void Backend::click_menu_item(const std::string& item_id) {

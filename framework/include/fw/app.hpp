@@ -30,6 +30,7 @@
 namespace fw {
 
 struct AppState;
+class TrayRegistry;
 
 class AppHandle {
  public:
@@ -57,6 +58,8 @@ class AppHandle {
   // The file scope that a plugin gave for reading the user's files, or nothing (then no file is read).
   void provide_scoped_files(std::shared_ptr<const ScopedFiles> files) const;
   [[nodiscard]] const ScopedFiles* scoped_files() const;
+  // The tray icons, the program's own and those that pages made.
+  [[nodiscard]] TrayRegistry& trays() const;
   [[nodiscard]] Backend& backend() const;
 
   [[nodiscard]] AppState* state() const { return state_; }

@@ -154,20 +154,44 @@ class NativeWindow {
   virtual void show_about(const AboutMetadata& about) = 0;
 };
 
+// A tray icon as the framework wants it shown. The icon's pixels outlive the native icon (or the
+// next set_icon); its picture file goes into `icon_folder`, a folder of the user's own that the
+// framework has checked.
 struct TrayConfig {
-  std::string id;  // assigned by the framework
+  std::string id;  // the framework's, unique among the icons of the run
   std::optional<IconImage> icon;
   std::optional<std::string> tooltip;
   std::optional<std::string> title;
   MenuSnapshot menu;  // empty for no menu
   bool menu_on_left_click = true;
+  bool visible = true;
+  std::string icon_folder;
 };
 
+// A click on a tray icon (not on its menu), where the desktop tells it: the pointer and the icon's
+// area on the screen, in physical pixels.
+struct TrayClick {
+  enum class Button { Left, Right, Middle };
+  Button button = Button::Left;
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  PixelRect rect;
+};
+
+// One shown tray icon. Each setter changes what the icon shows now; a failing set_icon leaves the
+// icon it had.
 class NativeTray {
  public:
   virtual ~NativeTray() = default;
   // Shows this menu from now on (the framework hands a new snapshot whenever the menu changed).
   virtual void set_menu(const MenuSnapshot& menu) = 0;
+  virtual Result<void> set_icon(const std::optional<IconImage>& icon) = 0;
+  virtual void set_tooltip(const std::optional<std::string>& tooltip) = 0;
+  virtual void set_title(const std::optional<std::string>& title) = 0;
+  virtual void set_visible(bool visible) = 0;
+  virtual void set_menu_on_left_click(bool on) = 0;
+  // The folder for the icon's file from now on; the icon shown is written there again.
+  virtual Result<void> set_icon_folder(const std::string& folder) = 0;
 };
 
 struct MessageDialogSpec {
@@ -250,6 +274,8 @@ class RuntimeEvents {
   // The user chose an entry of a menu that the framework handed over (a tray icon's menu, a window's
   // menu bar or a pop-up), named by its key.
   virtual void on_menu_activated(const MenuActivation& activation) = 0;
+  // The user clicked the tray icon `tray_id` itself.
+  virtual void on_tray_click(const std::string& tray_id, const TrayClick& click) = 0;
   // The system asks the program to end (a termination signal): it ends as an exit request with
   // `code` would end it, its exit hooks run.
   virtual void on_exit_requested(int code) = 0;

@@ -124,6 +124,8 @@ class Backend final : public fw::Backend {
   // Chooses the enabled entry with this id in the window's open pop-up (which closes) or else in its
   // menu bar; false when there is none.
   bool choose_window_menu_item(const std::string& label, const std::string& item_id);
+  // A click on the live tray icon `tray_id` itself.
+  void click_tray(const std::string& tray_id, TrayClick click = {});
   // Answers the oldest open dialog: message dialogs with `ok`, file dialogs with `paths`.
   bool answer_dialog(bool ok, std::optional<std::vector<std::string>> paths = std::nullopt);
   [[nodiscard]] std::size_t open_dialogs() const { return pending_dialogs_.size(); }
@@ -153,6 +155,8 @@ class Backend final : public fw::Backend {
   // --- failures on demand ---
   void fail_next_window(Error error) { window_failure_ = std::move(error); }
   void fail_next_tray(Error error) { tray_failure_ = std::move(error); }
+  // The next writing of a tray icon's picture (set_icon, set_icon_folder) fails.
+  void fail_next_icon(Error error) { icon_failure_ = std::move(error); }
   void fail_exit_requests(Error error) { exit_failure_ = std::move(error); }
   void fail_focus_requests(Error error) { focus_failure_ = std::move(error); }
 
@@ -165,6 +169,7 @@ class Backend final : public fw::Backend {
   [[nodiscard]] WindowFacts facts(const std::string& label) const;
   void change(const std::string& label, const std::function<void(WindowState&)>& change);
   Result<void> toggle_devtools(const std::string& label);
+  Result<void> write_icon();
   void open_message_dialog(const MessageDialogSpec& spec, std::function<void(bool)> done);
   void open_file_dialog(const FileDialogSpec& spec,
                         std::function<void(std::optional<std::vector<std::string>>)> done);
@@ -196,7 +201,7 @@ class Backend final : public fw::Backend {
   std::deque<std::function<void()>> script_;
   std::mutex queue_lock_;
   std::deque<std::function<void()>> queue_;
-  std::optional<Error> window_failure_, tray_failure_, exit_failure_, focus_failure_;
+  std::optional<Error> window_failure_, tray_failure_, icon_failure_, exit_failure_, focus_failure_;
   struct Post {
     std::string window;
     std::uint64_t page;
