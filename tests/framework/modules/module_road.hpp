@@ -12,7 +12,7 @@
 
 namespace fw::testing {
 
-// The keys that the program grants for app, path, window, webview, event and resources, one command
+// The keys that the program grants for app, path, window, webview, event, resources and tray, one command
 // each of app and window that no grant admits (so they are not built), and the command of a test's own
 // plugin that makes resources.
 inline const std::vector<std::string> module_commands = {
@@ -30,7 +30,13 @@ inline const std::vector<std::string> module_commands = {
     "plugin:webview|webview_position", "plugin:webview|webview_size",
     "plugin:event|listen",           "plugin:event|unlisten",
     "plugin:event|emit",             "plugin:event|emit_to",
-    "plugin:resources|close",        "plugin:maker|make"};
+    "plugin:resources|close",        "plugin:maker|make",
+    "plugin:tray|new",               "plugin:tray|get_by_id",
+    "plugin:tray|remove_by_id",      "plugin:tray|set_icon",
+    "plugin:tray|set_menu",          "plugin:tray|set_tooltip",
+    "plugin:tray|set_title",         "plugin:tray|set_visible",
+    "plugin:tray|set_temp_dir_path", "plugin:tray|set_icon_as_template",
+    "plugin:tray|set_icon_with_as_template", "plugin:tray|set_show_menu_on_left_click"};
 
 // The window module's granted keys.
 inline const std::vector<std::string> window_commands = {
