@@ -379,11 +379,12 @@ def hidden(wid):
     return "_NET_WM_STATE_HIDDEN" in run(["xprop", "-id", str(wid), "_NET_WM_STATE"]).stdout
 
 
-def tray_icon(panel):
-    """The centre of the program's icon embedded in the tray host, or None."""
+def tray_icons(panel):
+    """The program's icons embedded in the tray host: {window id: centre}."""
     px, py, pw, ph = panel
-    # The icon's window has the program's class; the panel tells it from the program's windows.
+    # An icon's window has the program's class; the panel tells it from the program's windows.
     out = run(["xdotool", "search", "--onlyvisible", "--classname", APP_ID]).stdout.split()
+    icons = {}
     for wid in out:
         g = run(["xdotool", "getwindowgeometry", wid]).stdout
         pos = re.search(r"Position: (-?\d+),(-?\d+)", g)
@@ -392,8 +393,14 @@ def tray_icon(panel):
             continue
         x, y, w, h = (int(pos.group(1)), int(pos.group(2)), int(size.group(1)), int(size.group(2)))
         if px <= x < px + pw and py <= y < py + ph and w >= 8:
-            return x + w // 2, y + h // 2
-    return None
+            icons[wid] = (x + w // 2, y + h // 2)
+    return icons
+
+
+def tray_icon(panel):
+    """The centre of the program's icon embedded in the tray host, or None."""
+    icons = tray_icons(panel)
+    return next(iter(icons.values())) if len(icons) == 1 else None
 
 
 def menu_window(ctx):
@@ -1018,6 +1025,67 @@ def post_report(name, value):
     """JS: POSTs `value` (an expression) to /report/NAME."""
     return ("fetch('/report/%s', {method: 'POST', headers: {'Content-Type': 'application/json'},"
             " body: JSON.stringify(%s)})" % (name, value))
+
+
+def case_tray_icons(ctx):
+    """A second tray icon that a page makes through the page API, clicked and removed again; the
+    program's own icon and its Quit work on."""
+    api = "window.__BRENVO__"
+    # The page makes its icon once the test has seen the program's own alone (GET /go answers).
+    main_js = """<script>
+(async () => {
+  const { tray } = %(api)s;
+  while (!(await fetch("/go")).ok) await new Promise((r) => setTimeout(r, 200));
+  const own = await tray.TrayIcon.getById("tray-1");
+  const second = await tray.TrayIcon.new({
+    id: "e2e-second", tooltip: "Second icon", menuOnLeftClick: false,
+    action: async (e) => { %(clicked)s; await tray.TrayIcon.removeById("e2e-second"); %(removed)s; },
+  });
+  await own.setTooltip("Brenvo Racing Analytics");
+  %(made)s;
+})().catch((e) => %(failed)s);
+</script>""" % {"api": api, "clicked": post_report("clicked", "e"), "removed": post_report("removed", "true"),
+                "made": post_report("made", "{id: second.id, rid: typeof second.rid, own: own && own.id}"),
+                "failed": post_report("failed", "String(e)")}
+    ctx.base.page("/app", page(main_js))
+    program = ctx.start(tray=True)
+    panel = wait_until(ctx.desktop.trayer_window, what="the tray host")
+    first = wait_until(lambda: tray_icons(panel), what="the program's tray icon")
+    check(len(first) == 1, "the program shows one tray icon at start (%r)" % (first,))
+    own_wid = next(iter(first))
+
+    ctx.base.page("/go", "go")
+    made = ctx.reports.wait("made")
+    check(made == {"id": "e2e-second", "rid": "number", "own": "tray-1"},
+          "TrayIcon.new answers the page's id, and getById names the program's own icon (%r)" % made)
+    both = wait_until(lambda: (lambda icons: icons if len(icons) == 2 else None)(tray_icons(panel)),
+                      what="a second icon in the tray host")
+    check(own_wid in both, "the second icon appears beside the program's own (%r)" % (both,))
+    time.sleep(0.5)
+    ctx.desktop.screenshot(os.path.join(ctx.out, "e2e-tray-icons.png"))
+    (second_wid, (sx, sy)), = [(w, c) for w, c in both.items() if w != own_wid]
+    run(["xdotool", "mousemove", str(sx), str(sy), "click", "1"])
+    clicked = ctx.reports.wait("clicked")
+    check(clicked.get("id") == "e2e-second" and clicked.get("type") == "Click" and clicked.get("button") == "Left",
+          "a left click on the second icon reaches the page's handler (%r)" % clicked)
+    ctx.reports.wait("removed")
+    left = wait_until(lambda: (lambda icons: icons if len(icons) == 1 else None)(tray_icons(panel)),
+                      what="the second icon to go")
+    check(list(left) == [own_wid], "removeById takes the second icon out of the tray host, the program's stays")
+    check(not menu_window(ctx), "a left click on an icon without menu-on-left-click opens no menu")
+    check(not ctx.reports.get("failed"), "no page call failed (%r)" % ctx.reports.get("failed"))
+
+    ix, iy = left[own_wid]
+    run(["xdotool", "mousemove", str(ix), str(iy), "click", "1"])
+    wait_until(lambda: menu_window(ctx), timeout=5, what="the program's tray menu")
+    run(["xdotool", "key", "Down", "Down", "Down", "Return"])  # the third item: "Quit Brenvo"
+    code = program.wait_exit()
+    check(code == 0, "the program's Quit still ends the process with 0 (%d)" % code)
+    noise = GTK_NOISE.findall(program.output())
+    check(not noise, "GTK printed nothing of its own (%r)" % program.output())
+    runtime = os.path.join(program.path("XDG_RUNTIME_DIR"), APP_ID)
+    left_files = os.listdir(runtime) if os.path.isdir(runtime) else []
+    check(left_files == [], "no icon file is left in the runtime folder (%r)" % left_files)
 
 
 def case_events(ctx):
