@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "fw/image.hpp"
+#include "fw/menu.hpp"
 #include "fw/tray.hpp"
 #include "fw/tray_registry.hpp"
 #include "fw/window.hpp"
@@ -35,14 +36,34 @@ struct TempRuntime {
   std::string program;  // the program's runtime folder
 };
 
-// "plugin:maker|make" makes a 2 x 1 image for the calling page, its first byte `first`.
-class ImageMaker final : public Plugin {
+// "plugin:maker|make" makes a resource for the calling page: a 2 x 1 image whose first byte is `first`;
+// with `menu`, a Menu of items with those ids (the page's `handler` theirs, when given); with `item`,
+// a lone item.
+class Maker final : public Plugin {
  public:
   [[nodiscard]] std::string_view name() const override { return "maker"; }
   bool handle(Invoke& call) override {
-    const auto first = static_cast<std::uint8_t>(call.find_arg("first") ? call.find_arg("first")->get<int>() : 7);
-    auto image = Image::from_rgba({first, 2, 3, 4, 5, 6, 7, 8}, 2, 1);
-    auto rid = call.app().resources().add(PageRef{call.webview(), call.page()}, std::make_shared<Image>(std::move(*image)));
+    const PageRef page{call.webview(), call.page()};
+    std::shared_ptr<Resource> made;
+    if (const Json* ids = call.find_arg("menu")) {
+      auto menu = *MenuNode::make(MenuKind::Menu, {});
+      for (const auto& id : *ids) {
+        MenuNode::Options options;
+        options.id = id.get<std::string>();
+        options.text = id.get<std::string>();
+        if (const Json* handler = call.find_arg("handler")) options.handler = PageMenuHandler{page, handler->get<std::uint64_t>()};
+        (void)menu->append({*MenuNode::make(MenuKind::Item, std::move(options))});
+      }
+      made = menu;
+    } else if (const Json* item = call.find_arg("item")) {
+      MenuNode::Options options;
+      options.id = item->get<std::string>();
+      made = *MenuNode::make(MenuKind::Item, std::move(options));
+    } else {
+      const auto first = static_cast<std::uint8_t>(call.find_arg("first") ? call.find_arg("first")->get<int>() : 7);
+      made = std::make_shared<Image>(*Image::from_rgba({first, 2, 3, 4, 5, 6, 7, 8}, 2, 1));
+    }
+    auto rid = call.app().resources().add(page, std::move(made));
     if (rid) call.resolve(*rid);
     else call.reject(rid.error().display());
     return true;
@@ -51,7 +72,7 @@ class ImageMaker final : public Plugin {
 
 std::vector<std::unique_ptr<Plugin>> image_maker() {
   std::vector<std::unique_ptr<Plugin>> plugins;
-  plugins.push_back(std::make_unique<ImageMaker>());
+  plugins.push_back(std::make_unique<Maker>());
   return plugins;
 }
 
@@ -152,6 +173,13 @@ INSTANTIATE_TEST_SUITE_P(
         ModuleCase{"set_icon_not_open", "set_icon", {{"rid", 1}, {"value", 3}}, "err: resource id 3 is not open"},
         ModuleCase{"set_icon_of_no_tray", "set_icon", {{"rid", 7}, {"value", nullptr}}, "err: resource id 7 is not open"},
         ModuleCase{"set_menu_null", "set_menu", {{"rid", 1}, {"value", nullptr}}, "ok: null"},
+        ModuleCase{"set_menu_not_a_node", "set_menu", {{"rid", 1}, {"value", 1}},
+                   "err: invalid args `value` for command `set_menu`: expected a menu as [rid, kind]"},
+        ModuleCase{"set_menu_not_open", "set_menu", {{"rid", 1}, {"value", {8, "Menu"}}}, "err: resource id 8 is not open"},
+        ModuleCase{"set_menu_a_tray", "set_menu", {{"rid", 1}, {"value", {1, "Menu"}}},
+                   "err: invalid args `value` for command `set_menu`: the resource is not a Menu or a Submenu"},
+        ModuleCase{"new_menu_a_tray", "new", {{"options", {{"menu", {1, "Menu"}}}}},
+                   "err: invalid args `options` for command `new`: the resource is not a Menu or a Submenu"},
         ModuleCase{"set_icon_as_template", "set_icon_as_template", {{"rid", 1}, {"value", true}}, "ok: null"},
         ModuleCase{"set_icon_as_template_a_text", "set_icon_as_template", {{"rid", 1}, {"value", "yes"}},
                    "err: invalid args `value` for command `set_icon_as_template`: "},
@@ -252,6 +280,22 @@ TEST_F(Tray, AClickReachesTheHandlerOfThePageThatMadeTheIcon) {
              "size": {"type": "Physical", "width": 24, "height": 24}}})"));
 }
 
+TEST_F(Tray, AnIconShowsAPagesMenuWhoseItemsCallThatPage) {
+  ASSERT_EQ(road.call("plugin:maker|make", {{"menu", {"lap", "pit"}}, {"handler", 5}}), "ok: 1");
+  ASSERT_EQ(road.call("plugin:maker|make", {{"item", "lone"}}), "ok: 2");
+  ASSERT_EQ(tray("new", {{"options", {{"id", "t"}, {"menu", {1, "Menu"}}}}}), R"(ok: [3,"t"])");
+  ASSERT_EQ(only().menu.size(), 2u);
+  EXPECT_EQ(only().menu[1].id, "pit");
+  EXPECT_EQ(tray("set_menu", {{"rid", 3}, {"value", {2, "MenuItem"}}}),
+            "err: invalid args `value` for command `set_menu`: the resource is not a Menu or a Submenu");
+  road.h.backend->click_menu_item("pit");
+  const auto& pushes = road.h.backend->pushes("main");
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_EQ(Json::parse(pushes[0]), Json::parse(R"({"id": 5, "payload": "\"pit\""})"));
+  EXPECT_EQ(tray("set_menu", {{"rid", 3}, {"value", nullptr}}), "ok: null");
+  EXPECT_TRUE(only().menu.empty());
+}
+
 // ---- how long icons live -------------------------------------------------------------------------
 
 TEST_F(Tray, APagesIconsGoWithThePageOrWhenItClosesThem) {
@@ -330,6 +374,32 @@ TEST_F(Tray, TheProgramsOwnIconStaysWithItsIdAndHandlerUntilAPageRemovesIt) {
 
   ASSERT_EQ(tray("remove_by_id", {{"id", "tray-1"}}), "ok: null");
   EXPECT_TRUE(shown().empty());
+}
+
+TEST_F(Tray, APagesMenuOnTheProgramsIconCallsThePageAloneAndGoesWithIt) {
+  auto quit = MenuItem::with_id(road.h.handle(), "quit", "Quit", true, std::nullopt);
+  auto menu = Menu::with_items(road.h.handle(), {&*quit});
+  ASSERT_TRUE(TrayIconBuilder().menu(*menu).on_menu_event(&count_menu_event).build(road.h.handle()));
+  // The page's "quit" has no handler: the program's handler is for the program's own items only.
+  ASSERT_EQ(road.call("plugin:maker|make", {{"menu", {"quit"}}}), "ok: 1");
+  ASSERT_EQ(road.call("plugin:maker|make", {{"menu", {"lap"}}, {"handler", 6}}), "ok: 2");
+  ASSERT_EQ(tray("get_by_id", {{"id", "tray-1"}}), "ok: 3");
+  ASSERT_EQ(tray("set_menu", {{"rid", 3}, {"value", {1, "Menu"}}}), "ok: null");
+  menu_events = 0;
+  road.h.backend->click_menu_item("quit");
+  EXPECT_EQ(menu_events, 0);
+  EXPECT_EQ(road.h.backend->exit_code(), std::nullopt);
+
+  ASSERT_EQ(tray("set_menu", {{"rid", 3}, {"value", {2, "Menu"}}}), "ok: null");
+  road.h.backend->click_menu_item("lap");
+  ASSERT_EQ(road.h.backend->pushes("main").size(), 1u);
+  ASSERT_EQ(road.call("plugin:resources|close", {{"rid", 2}}), "ok: null");
+  EXPECT_TRUE(only().menu.empty()) << "a menu that the page closed is shown no more";
+
+  ASSERT_EQ(tray("set_menu", {{"rid", 3}, {"value", {1, "Menu"}}}), "ok: null");
+  road.h.backend->navigate("main", std::string(app_origin) + "/next");
+  ASSERT_EQ(shown().size(), 1u) << "the program's icon stays";
+  EXPECT_TRUE(only().menu.empty()) << "the page's menu went with the page";
 }
 
 // ---- where the pictures go -----------------------------------------------------------------------
