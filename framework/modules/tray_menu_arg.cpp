@@ -6,7 +6,8 @@
 namespace fw::modules {
 
 Result<std::shared_ptr<MenuNode>> tray_menu_arg(const Invoke& call, std::string_view key, const Json& value) {
-  const bool shaped = value.is_array() && value.size() == 2 && value[0].is_number_unsigned() && value[1].is_string();
+  const bool shaped =
+      value.is_array() && value.size() == 2 && value[0].is_number_unsigned() && value[1].is_string();
   if (!shaped) return std::unexpected(invalid_args(call, key, "expected a menu as [rid, kind]"));
   auto resource = call.app().resources().get(caller(call), value[0].get<std::uint64_t>());
   if (!resource) return std::unexpected(resource.error());

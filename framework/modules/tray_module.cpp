@@ -43,7 +43,8 @@ const Json* option(const Json& options, std::string_view name) {
   return it == options.end() || it->is_null() ? nullptr : &*it;
 }
 
-Result<std::optional<std::string>> text_option(const Invoke& call, const Json& options, std::string_view name) {
+Result<std::optional<std::string>> text_option(const Invoke& call, const Json& options,
+                                               std::string_view name) {
   const Json* value = option(options, name);
   if (value == nullptr) return std::nullopt;
   if (!value->is_string()) return std::unexpected(option_error(call, name, *value, "a string"));
@@ -70,7 +71,8 @@ Result<TrayIconOptions> new_options(const Invoke& call) {
   static const Json none = Json::object();
   const Json* given = call.find_arg("options");
   if (given != nullptr && !given->is_null() && !given->is_object())
-    return std::unexpected(invalid_args(call, "options", texts::invalid_type(given->type_name(), "an object")));
+    return std::unexpected(
+        invalid_args(call, "options", texts::invalid_type(given->type_name(), "an object")));
   const Json& options = given != nullptr && given->is_object() ? *given : none;
 
   TrayIconOptions made;
@@ -84,8 +86,9 @@ Result<TrayIconOptions> new_options(const Invoke& call) {
     *text = std::move(*read);
   }
   // The page API has had two names for the left-click flag; the later one wins.
-  for (auto [name, flag] : {std::pair{"visible", &made.visible}, std::pair{"menuOnLeftClick", &made.menu_on_left_click},
-                            std::pair{"showMenuOnLeftClick", &made.menu_on_left_click}}) {
+  for (auto [name, flag] :
+       {std::pair{"visible", &made.visible}, std::pair{"menuOnLeftClick", &made.menu_on_left_click},
+        std::pair{"showMenuOnLeftClick", &made.menu_on_left_click}}) {
     auto read = bool_option(call, options, name);
     if (!read) return std::unexpected(read.error());
     if (*read) *flag = **read;
@@ -213,7 +216,8 @@ Result<void> change(const Invoke& call, std::string_view command) {
   if (command == "set_tooltip") return set_text(call, trays, *key, &TrayRegistry::set_tooltip);
   if (command == "set_title") return set_text(call, trays, *key, &TrayRegistry::set_title);
   if (command == "set_visible") return set_flag(call, trays, *key, &TrayRegistry::set_visible);
-  if (command == "set_show_menu_on_left_click") return set_flag(call, trays, *key, &TrayRegistry::set_menu_on_left_click);
+  if (command == "set_show_menu_on_left_click")
+    return set_flag(call, trays, *key, &TrayRegistry::set_menu_on_left_click);
   if (command == "set_temp_dir_path") return set_temp_dir_path(call, trays, *key);
   if (command == "set_icon_as_template") {
     if (trays.shown(*key) == nullptr) return fail(ErrorKind::Other, "the tray icon was removed");
@@ -224,9 +228,15 @@ Result<void> change(const Invoke& call, std::string_view command) {
   return set_icon(call, trays, *key, "icon");
 }
 
-constexpr std::string_view changes[] = {"set_icon",    "set_menu",         "set_tooltip",
-                                        "set_title",   "set_visible",      "set_show_menu_on_left_click",
-                                        "set_temp_dir_path", "set_icon_as_template", "set_icon_with_as_template"};
+constexpr std::string_view changes[] = {"set_icon",
+                                        "set_menu",
+                                        "set_tooltip",
+                                        "set_title",
+                                        "set_visible",
+                                        "set_show_menu_on_left_click",
+                                        "set_temp_dir_path",
+                                        "set_icon_as_template",
+                                        "set_icon_with_as_template"};
 
 class TrayModule final : public Plugin {
  public:
@@ -234,13 +244,17 @@ class TrayModule final : public Plugin {
 
   bool handle(Invoke& call) override {
     const std::string_view command = call.plugin_command();
-    if (command == "new") call.answer(make(call));
-    else if (command == "get_by_id") call.answer(get_by_id(call));
-    else if (command == "remove_by_id") call.answer(remove_by_id(call));
+    if (command == "new")
+      call.answer(make(call));
+    else if (command == "get_by_id")
+      call.answer(get_by_id(call));
+    else if (command == "remove_by_id")
+      call.answer(remove_by_id(call));
     else if (std::ranges::find(changes, command) != std::end(changes)) {
       auto done = change(call, command);
       call.answer(done ? Result<Json>(Json(nullptr)) : std::unexpected(done.error()));
-    } else return false;
+    } else
+      return false;
     return true;
   }
 };

@@ -83,10 +83,12 @@ Result<std::string> check_icon_folder(std::string_view path, std::string_view wi
   if (path.empty() || path[0] != '/' || path.find('\0') != std::string_view::npos)
     return std::unexpected(folder_error(path, "is not an absolute path"));
   auto folder = real_path(path);
-  if (!folder) return std::unexpected(folder_error(path, std::string("cannot be used: ") + std::strerror(errno)));
+  if (!folder)
+    return std::unexpected(folder_error(path, std::string("cannot be used: ") + std::strerror(errno)));
   auto base = real_path(within);
   if (!base || (*folder != *base && !folder->starts_with(*base + "/")))
-    return std::unexpected(folder_error(path, "is not inside the program's runtime folder `" + std::string(within) + "`"));
+    return std::unexpected(
+        folder_error(path, "is not inside the program's runtime folder `" + std::string(within) + "`"));
   struct stat info {};
   if (::lstat(folder->c_str(), &info) != 0)
     return std::unexpected(folder_error(path, std::string("cannot be used: ") + std::strerror(errno)));
@@ -94,12 +96,14 @@ Result<std::string> check_icon_folder(std::string_view path, std::string_view wi
   return *folder;
 }
 
-Result<void> write_icon_file(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes) {
+Result<void> write_icon_file(const std::string& folder, const std::string& name,
+                             std::span<const std::uint8_t> bytes) {
   if (!is_file_name(name)) return fail(ErrorKind::Other, "`" + name + "` is not a file name");
   if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
     return std::unexpected(folder_error(folder, std::string("cannot be made: ") + std::strerror(errno)));
   Descriptor dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-  if (!dir) return std::unexpected(folder_error(folder, std::string("cannot be opened: ") + std::strerror(errno)));
+  if (!dir)
+    return std::unexpected(folder_error(folder, std::string("cannot be opened: ") + std::strerror(errno)));
   struct stat info {};
   if (::fstat(dir.get(), &info) != 0)
     return std::unexpected(folder_error(folder, std::string("cannot be used: ") + std::strerror(errno)));

@@ -13,21 +13,26 @@ namespace {
 
 Result<void> check_length(const std::optional<std::string>& text, std::size_t limit, std::string_view what) {
   if (text && text->size() > limit)
-    return fail(ErrorKind::Other, "a tray icon's " + std::string(what) + " is at most " + std::to_string(limit) +
-                                      " bytes long, not " + std::to_string(text->size()));
+    return fail(ErrorKind::Other, "a tray icon's " + std::string(what) + " is at most " +
+                                      std::to_string(limit) + " bytes long, not " +
+                                      std::to_string(text->size()));
   return {};
 }
 
 Result<void> check_menu(const std::shared_ptr<MenuNode>& menu) {
-  if (menu && !menu->is_container()) return fail(ErrorKind::Other, "a tray icon's menu is a Menu or a Submenu");
+  if (menu && !menu->is_container())
+    return fail(ErrorKind::Other, "a tray icon's menu is a Menu or a Submenu");
   return {};
 }
 
 std::string_view button_name(TrayClick::Button button) {
   switch (button) {
-    case TrayClick::Button::Right: return "Right";
-    case TrayClick::Button::Middle: return "Middle";
-    case TrayClick::Button::Left: break;
+    case TrayClick::Button::Right:
+      return "Right";
+    case TrayClick::Button::Middle:
+      return "Middle";
+    case TrayClick::Button::Left:
+      break;
   }
   return "Left";
 }
@@ -35,14 +40,15 @@ std::string_view button_name(TrayClick::Button button) {
 // What a page's handler hears of a click: {id, type, button, buttonState, position, rect}, physical
 // pixels.
 std::string click_json(std::string_view id, const TrayClick& click) {
-  Json event{{"id", std::string(id)},
-             {"type", "Click"},
-             {"button", std::string(button_name(click.button))},
-             {"buttonState", "Up"},
-             {"position", {{"type", "Physical"}, {"x", click.x}, {"y", click.y}}},
-             {"rect",
-              {{"position", {{"type", "Physical"}, {"x", click.rect.x}, {"y", click.rect.y}}},
-               {"size", {{"type", "Physical"}, {"width", click.rect.width}, {"height", click.rect.height}}}}}};
+  Json event{
+      {"id", std::string(id)},
+      {"type", "Click"},
+      {"button", std::string(button_name(click.button))},
+      {"buttonState", "Up"},
+      {"position", {{"type", "Physical"}, {"x", click.x}, {"y", click.y}}},
+      {"rect",
+       {{"position", {{"type", "Physical"}, {"x", click.rect.x}, {"y", click.rect.y}}},
+        {"size", {{"type", "Physical"}, {"width", click.rect.width}, {"height", click.rect.height}}}}}};
   return write_json(event);
 }
 
@@ -81,13 +87,16 @@ Result<TrayRegistry::Icon*> TrayRegistry::icon(std::uint64_t key) {
 Result<std::uint64_t> TrayRegistry::add(TrayIconOptions options) {
   if (options.id) {
     if (options.id->empty() || options.id->size() > max_id_bytes)
-      return fail(ErrorKind::Other, "a tray icon's id is 1 to " + std::to_string(max_id_bytes) + " bytes long");
+      return fail(ErrorKind::Other,
+                  "a tray icon's id is 1 to " + std::to_string(max_id_bytes) + " bytes long");
     if (icon_with_id(*options.id) != nullptr)
       return fail(ErrorKind::Other, "a tray icon with id `" + *options.id + "` already exists");
   }
   if (auto ok = check_menu(options.menu); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_length(options.tooltip, max_tooltip_bytes, "tooltip"); !ok) return std::unexpected(ok.error());
-  if (auto ok = check_length(options.title, max_title_bytes, "title"); !ok) return std::unexpected(ok.error());
+  if (auto ok = check_length(options.tooltip, max_tooltip_bytes, "tooltip"); !ok)
+    return std::unexpected(ok.error());
+  if (auto ok = check_length(options.title, max_title_bytes, "title"); !ok)
+    return std::unexpected(ok.error());
   TrayConfig config;
   config.icon_folder = runtime_folder_;
   if (options.icon_folder) {
@@ -235,7 +244,8 @@ void TrayRegistry::click(std::string_view tray_id, const TrayClick& click) {
   Icon* icon = icon_with_id(tray_id);
   if (icon == nullptr || !icon->click_handler) return;
   const TrayClickHandler& handler = *icon->click_handler;
-  backend_.push(handler.page.webview, handler.page.page, wire::push_text(handler.callback, click_json(tray_id, click)));
+  backend_.push(handler.page.webview, handler.page.page,
+                wire::push_text(handler.callback, click_json(tray_id, click)));
 }
 
 }  // namespace fw

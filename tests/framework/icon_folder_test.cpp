@@ -31,12 +31,14 @@ class IconFile : public ::testing::Test {
   }
   std::vector<std::string> entries() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    for (const auto& entry : fs::directory_iterator(folder))
+      names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
   Result<void> write(const std::string& name, std::string_view text) {
-    return write_icon_file(folder, name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+    return write_icon_file(folder, name,
+                           std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
   }
 
   std::string root;
@@ -58,7 +60,8 @@ TEST_F(IconFile, RefusesWhatIsNotTheUsersOwn) {
   ASSERT_TRUE(write("a.png", "x"));
   // A link in the folder is never followed or replaced, nor is a file of another user.
   fs::create_symlink(root + "/elsewhere", folder + "/link.png");
-  EXPECT_EQ(write("link.png", "x").error().message, "cannot write `" + folder + "/link.png`: it is not a file of this user's");
+  EXPECT_EQ(write("link.png", "x").error().message,
+            "cannot write `" + folder + "/link.png`: it is not a file of this user's");
   EXPECT_FALSE(fs::exists(root + "/elsewhere"));
   if (::geteuid() == 0) {
     ASSERT_EQ(::chown((folder + "/a.png").c_str(), 4242, 4242), 0);

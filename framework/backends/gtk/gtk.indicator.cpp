@@ -19,15 +19,17 @@ struct StatusIndicatorClass {
 G_DEFINE_TYPE(StatusIndicator, status_indicator, APP_INDICATOR_TYPE)
 
 StatusIndicator* status_of(AppIndicator* indicator) {
-  return G_TYPE_CHECK_INSTANCE_TYPE(indicator, status_indicator_get_type()) ? reinterpret_cast<StatusIndicator*>(indicator)
-                                                                           : nullptr;
+  return G_TYPE_CHECK_INSTANCE_TYPE(indicator, status_indicator_get_type())
+             ? reinterpret_cast<StatusIndicator*>(indicator)
+             : nullptr;
 }
 
 G_GNUC_BEGIN_IGNORE_DEPRECATIONS  // GtkStatusIcon is the XEmbed tray's only GTK 3 interface
 
 void show_menu(GtkStatusIcon* icon, AppIndicator* indicator, guint button, guint32 time) {
   GtkMenu* menu = app_indicator_get_menu(indicator);
-  if (menu != nullptr) gtk_menu_popup(menu, nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
+  if (menu != nullptr)
+    gtk_menu_popup(menu, nullptr, nullptr, gtk_status_icon_position_menu, icon, button, time);
 }
 
 // The click as the desktop saw it, in physical pixels.
@@ -130,7 +132,8 @@ void set_menu_on_left_click(AppIndicator* indicator, bool on) {
 
 void refresh_fallback(AppIndicator* indicator) {
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
-  if (auto* self = status_of(indicator); self != nullptr && self->icon != nullptr) show_indicator(self->icon, indicator);
+  if (auto* self = status_of(indicator); self != nullptr && self->icon != nullptr)
+    show_indicator(self->icon, indicator);
   G_GNUC_END_IGNORE_DEPRECATIONS
 }
 

@@ -49,13 +49,15 @@ Result<std::unique_ptr<Tray>> Tray::create(Backend& backend, const TrayConfig& c
   if (config.icon) {
     auto png = png_of(*config.icon);
     if (!png) return std::unexpected(png.error());
-    if (auto shown = self->show_picture(self->folder_, std::move(*png)); !shown) return std::unexpected(shown.error());
+    if (auto shown = self->show_picture(self->folder_, std::move(*png)); !shown)
+      return std::unexpected(shown.error());
   }
   self->menu_ = gtk_menu_new();
   g_object_ref_sink(self->menu_);
   Tray* tray = self.get();
   self->activate_ = std::make_shared<const MenuActivate>([tray](std::uint64_t key) {
-    if (RuntimeEvents* events = tray->backend_.events()) events->on_menu_activated(MenuActivation{key, tray->id_, {}});
+    if (RuntimeEvents* events = tray->backend_.events())
+      events->on_menu_activated(MenuActivation{key, tray->id_, {}});
   });
   self->set_menu(config.menu);
   app_indicator_set_menu(self->indicator_, GTK_MENU(self->menu_));

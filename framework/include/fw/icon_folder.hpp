@@ -23,7 +23,8 @@ namespace fw {
 // renamed over `name`. The folder is made (mode 0700) when it is missing and its parent exists, and is
 // checked as check_icon_folder does through the descriptor it is opened by; an existing `name` must
 // be a regular file of this user. `name` is one file name, without "/".
-Result<void> write_icon_file(const std::string& folder, const std::string& name, std::span<const std::uint8_t> bytes);
+Result<void> write_icon_file(const std::string& folder, const std::string& name,
+                             std::span<const std::uint8_t> bytes);
 
 // Removes the file `name` of `folder` when it is a regular file of this user.
 void remove_icon_file(const std::string& folder, const std::string& name);

@@ -45,7 +45,7 @@ struct TrayIconOptions {
   std::shared_ptr<MenuNode> menu;  // a Menu or Submenu, or null for none
   bool menu_on_left_click = true;
   bool visible = true;
-  std::optional<std::string> icon_folder;  // checked; the runtime folder when missing
+  std::optional<std::string> icon_folder;   // checked; the runtime folder when missing
   MenuEventHandler menu_handler = nullptr;  // for the entries of `menu` as it is given here
   std::optional<TrayClickHandler> click_handler;
 };

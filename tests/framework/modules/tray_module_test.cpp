@@ -51,7 +51,8 @@ class Maker final : public Plugin {
         MenuNode::Options options;
         options.id = id.get<std::string>();
         options.text = id.get<std::string>();
-        if (const Json* handler = call.find_arg("handler")) options.handler = PageMenuHandler{page, handler->get<std::uint64_t>()};
+        if (const Json* handler = call.find_arg("handler"))
+          options.handler = PageMenuHandler{page, handler->get<std::uint64_t>()};
         (void)menu->append({*MenuNode::make(MenuKind::Item, std::move(options))});
       }
       made = menu;
@@ -60,12 +61,15 @@ class Maker final : public Plugin {
       options.id = item->get<std::string>();
       made = *MenuNode::make(MenuKind::Item, std::move(options));
     } else {
-      const auto first = static_cast<std::uint8_t>(call.find_arg("first") ? call.find_arg("first")->get<int>() : 7);
+      const auto first =
+          static_cast<std::uint8_t>(call.find_arg("first") ? call.find_arg("first")->get<int>() : 7);
       made = std::make_shared<Image>(*Image::from_rgba({first, 2, 3, 4, 5, 6, 7, 8}, 2, 1));
     }
     auto rid = call.app().resources().add(page, std::move(made));
-    if (rid) call.resolve(*rid);
-    else call.reject(rid.error().display());
+    if (rid)
+      call.resolve(*rid);
+    else
+      call.reject(rid.error().display());
     return true;
   }
 };
@@ -115,83 +119,156 @@ INSTANTIATE_TEST_SUITE_P(
     Tray, TrayCases,
     ::testing::Values(
         ModuleCase{"new_without_options", "new", Json::object(), R"(ok: [2,"tray-2"])"},
-        ModuleCase{"new_with_null_options", "new", {{"options", nullptr}, {"handler", nullptr}}, R"(ok: [2,"tray-2"])"},
+        ModuleCase{"new_with_null_options",
+                   "new",
+                   {{"options", nullptr}, {"handler", nullptr}},
+                   R"(ok: [2,"tray-2"])"},
         ModuleCase{"new_with_an_id", "new", {{"options", {{"id", "lap timer"}}}}, R"(ok: [2,"lap timer"])"},
-        ModuleCase{"new_with_an_id_in_use", "new", {{"options", {{"id", "t"}}}},
+        ModuleCase{"new_with_an_id_in_use",
+                   "new",
+                   {{"options", {{"id", "t"}}}},
                    "err: a tray icon with id `t` already exists"},
-        ModuleCase{"new_with_an_empty_id", "new", {{"options", {{"id", ""}}}},
+        ModuleCase{"new_with_an_empty_id",
+                   "new",
+                   {{"options", {{"id", ""}}}},
                    "err: a tray icon's id is 1 to 128 bytes long"},
-        ModuleCase{"new_with_a_long_id", "new", {{"options", {{"id", std::string(129, 'i')}}}},
+        ModuleCase{"new_with_a_long_id",
+                   "new",
+                   {{"options", {{"id", std::string(129, 'i')}}}},
                    "err: a tray icon's id is 1 to 128 bytes long"},
-        ModuleCase{"new_options_a_list", "new", {{"options", {1, 2}}},
+        ModuleCase{"new_options_a_list",
+                   "new",
+                   {{"options", {1, 2}}},
                    "err: invalid args `options` for command `new`: invalid type: array, expected an object"},
-        ModuleCase{"new_tooltip_a_number", "new", {{"options", {{"tooltip", 4}}}},
-                   "err: invalid args `options` for command `new`: `tooltip`: invalid type: number, expected a string"},
-        ModuleCase{"new_visible_a_text", "new", {{"options", {{"visible", "yes"}}}},
-                   "err: invalid args `options` for command `new`: `visible`: invalid type: string, expected a "
-                   "boolean"},
-        ModuleCase{"new_template_flag_a_number", "new", {{"options", {{"iconAsTemplate", 1}}}},
+        ModuleCase{"new_tooltip_a_number",
+                   "new",
+                   {{"options", {{"tooltip", 4}}}},
+                   "err: invalid args `options` for command `new`: `tooltip`: invalid type: number, expected "
+                   "a string"},
+        ModuleCase{
+            "new_visible_a_text",
+            "new",
+            {{"options", {{"visible", "yes"}}}},
+            "err: invalid args `options` for command `new`: `visible`: invalid type: string, expected a "
+            "boolean"},
+        ModuleCase{"new_template_flag_a_number",
+                   "new",
+                   {{"options", {{"iconAsTemplate", 1}}}},
                    "err: invalid args `options` for command `new`: `iconAsTemplate`: invalid type: number, "
                    "expected a boolean"},
-        ModuleCase{"new_tooltip_too_long", "new", {{"options", {{"tooltip", long_text}}}},
+        ModuleCase{"new_tooltip_too_long",
+                   "new",
+                   {{"options", {{"tooltip", long_text}}}},
                    "err: a tray icon's tooltip is at most 1024 bytes long, not 1025"},
-        ModuleCase{"new_title_too_long", "new", {{"options", {{"title", std::string(257, 't')}}}},
+        ModuleCase{"new_title_too_long",
+                   "new",
+                   {{"options", {{"title", std::string(257, 't')}}}},
                    "err: a tray icon's title is at most 256 bytes long, not 257"},
         ModuleCase{"new_icon_not_open", "new", {{"icon", 9}}, "err: resource id 9 is not open"},
-        ModuleCase{"new_icon_not_an_image", "new", {{"icon", 1}},
+        ModuleCase{"new_icon_not_an_image",
+                   "new",
+                   {{"icon", 1}},
                    "err: invalid args `icon` for command `new`: the resource is not an image"},
-        ModuleCase{"new_handler_negative", "new", {{"handler", -2}},
+        ModuleCase{"new_handler_negative",
+                   "new",
+                   {{"handler", -2}},
                    "err: invalid args `handler` for command `new`: expected a whole number from 0 to "
                    "9007199254740991, found -2"},
-        ModuleCase{"new_temp_dir_relative", "new", {{"options", {{"tempDirPath", "icons"}}}},
+        ModuleCase{"new_temp_dir_relative",
+                   "new",
+                   {{"options", {{"tempDirPath", "icons"}}}},
                    "err: the folder `icons` is not an absolute path"},
         ModuleCase{"get_by_id", "get_by_id", {{"id", "t"}}, "ok: 2"},
         ModuleCase{"get_by_id_unknown", "get_by_id", {{"id", "T"}}, "ok: null"},
-        ModuleCase{"get_by_id_missing", "get_by_id", Json::object(),
-                   "err: invalid args `id` for command `get_by_id`: command get_by_id missing required key id"},
+        ModuleCase{
+            "get_by_id_missing", "get_by_id", Json::object(),
+            "err: invalid args `id` for command `get_by_id`: command get_by_id missing required key id"},
         ModuleCase{"remove_by_id", "remove_by_id", {{"id", "t"}}, "ok: null"},
-        ModuleCase{"remove_by_id_unknown", "remove_by_id", {{"id", "x"}}, "err: there is no tray icon with id `x`"},
+        ModuleCase{
+            "remove_by_id_unknown", "remove_by_id", {{"id", "x"}}, "err: there is no tray icon with id `x`"},
         ModuleCase{"set_tooltip", "set_tooltip", {{"rid", 1}, {"value", "Laps"}}, "ok: null"},
         ModuleCase{"set_tooltip_null", "set_tooltip", {{"rid", 1}, {"value", nullptr}}, "ok: null"},
-        ModuleCase{"set_tooltip_too_long", "set_tooltip", {{"rid", 1}, {"value", long_text}},
+        ModuleCase{"set_tooltip_too_long",
+                   "set_tooltip",
+                   {{"rid", 1}, {"value", long_text}},
                    "err: a tray icon's tooltip is at most 1024 bytes long, not 1025"},
-        ModuleCase{"set_title_a_list", "set_title", {{"rid", 1}, {"value", Json::array()}},
+        ModuleCase{"set_title_a_list",
+                   "set_title",
+                   {{"rid", 1}, {"value", Json::array()}},
                    "err: invalid args `value` for command `set_title`: "},
-        ModuleCase{"set_tooltip_rid_not_open", "set_tooltip", {{"rid", 5}, {"value", "x"}},
+        ModuleCase{"set_tooltip_rid_not_open",
+                   "set_tooltip",
+                   {{"rid", 5}, {"value", "x"}},
                    "err: resource id 5 is not open"},
-        ModuleCase{"set_tooltip_rid_missing", "set_tooltip", {{"value", "x"}},
-                   "err: invalid args `rid` for command `set_tooltip`: command set_tooltip missing required key rid"},
+        ModuleCase{"set_tooltip_rid_missing",
+                   "set_tooltip",
+                   {{"value", "x"}},
+                   "err: invalid args `rid` for command `set_tooltip`: command set_tooltip missing required "
+                   "key rid"},
         ModuleCase{"set_visible", "set_visible", {{"rid", 1}, {"value", false}}, "ok: null"},
-        ModuleCase{"set_visible_a_text", "set_visible", {{"rid", 1}, {"value", "no"}},
+        ModuleCase{"set_visible_a_text",
+                   "set_visible",
+                   {{"rid", 1}, {"value", "no"}},
                    "err: invalid args `value` for command `set_visible`: "},
-        ModuleCase{"set_visible_missing", "set_visible", {{"rid", 1}},
-                   "err: invalid args `value` for command `set_visible`: command set_visible missing required key "
-                   "value"},
-        ModuleCase{"set_show_menu_on_left_click", "set_show_menu_on_left_click", {{"rid", 1}, {"value", false}},
+        ModuleCase{
+            "set_visible_missing",
+            "set_visible",
+            {{"rid", 1}},
+            "err: invalid args `value` for command `set_visible`: command set_visible missing required key "
+            "value"},
+        ModuleCase{"set_show_menu_on_left_click",
+                   "set_show_menu_on_left_click",
+                   {{"rid", 1}, {"value", false}},
                    "ok: null"},
         ModuleCase{"set_icon_null", "set_icon", {{"rid", 1}, {"value", nullptr}}, "ok: null"},
-        ModuleCase{"set_icon_not_open", "set_icon", {{"rid", 1}, {"value", 3}}, "err: resource id 3 is not open"},
-        ModuleCase{"set_icon_of_no_tray", "set_icon", {{"rid", 7}, {"value", nullptr}}, "err: resource id 7 is not open"},
+        ModuleCase{
+            "set_icon_not_open", "set_icon", {{"rid", 1}, {"value", 3}}, "err: resource id 3 is not open"},
+        ModuleCase{"set_icon_of_no_tray",
+                   "set_icon",
+                   {{"rid", 7}, {"value", nullptr}},
+                   "err: resource id 7 is not open"},
         ModuleCase{"set_menu_null", "set_menu", {{"rid", 1}, {"value", nullptr}}, "ok: null"},
-        ModuleCase{"set_menu_not_a_node", "set_menu", {{"rid", 1}, {"value", 1}},
+        ModuleCase{"set_menu_not_a_node",
+                   "set_menu",
+                   {{"rid", 1}, {"value", 1}},
                    "err: invalid args `value` for command `set_menu`: expected a menu as [rid, kind]"},
-        ModuleCase{"set_menu_not_open", "set_menu", {{"rid", 1}, {"value", {8, "Menu"}}}, "err: resource id 8 is not open"},
-        ModuleCase{"set_menu_a_tray", "set_menu", {{"rid", 1}, {"value", {1, "Menu"}}},
-                   "err: invalid args `value` for command `set_menu`: the resource is not a Menu or a Submenu"},
-        ModuleCase{"new_menu_a_tray", "new", {{"options", {{"menu", {1, "Menu"}}}}},
+        ModuleCase{"set_menu_not_open",
+                   "set_menu",
+                   {{"rid", 1}, {"value", {8, "Menu"}}},
+                   "err: resource id 8 is not open"},
+        ModuleCase{
+            "set_menu_a_tray",
+            "set_menu",
+            {{"rid", 1}, {"value", {1, "Menu"}}},
+            "err: invalid args `value` for command `set_menu`: the resource is not a Menu or a Submenu"},
+        ModuleCase{"new_menu_a_tray",
+                   "new",
+                   {{"options", {{"menu", {1, "Menu"}}}}},
                    "err: invalid args `options` for command `new`: the resource is not a Menu or a Submenu"},
         ModuleCase{"set_icon_as_template", "set_icon_as_template", {{"rid", 1}, {"value", true}}, "ok: null"},
-        ModuleCase{"set_icon_as_template_a_text", "set_icon_as_template", {{"rid", 1}, {"value", "yes"}},
+        ModuleCase{"set_icon_as_template_a_text",
+                   "set_icon_as_template",
+                   {{"rid", 1}, {"value", "yes"}},
                    "err: invalid args `value` for command `set_icon_as_template`: "},
-        ModuleCase{"set_icon_with_as_template", "set_icon_with_as_template",
-                   {{"rid", 1}, {"icon", nullptr}, {"asTemplate", true}}, "ok: null"},
-        ModuleCase{"set_icon_with_as_template_no_flag", "set_icon_with_as_template", {{"rid", 1}, {"icon", nullptr}},
+        ModuleCase{"set_icon_with_as_template",
+                   "set_icon_with_as_template",
+                   {{"rid", 1}, {"icon", nullptr}, {"asTemplate", true}},
+                   "ok: null"},
+        ModuleCase{"set_icon_with_as_template_no_flag",
+                   "set_icon_with_as_template",
+                   {{"rid", 1}, {"icon", nullptr}},
                    "err: invalid args `asTemplate` for command `set_icon_with_as_template`: command "
                    "set_icon_with_as_template missing required key asTemplate"},
-        ModuleCase{"set_temp_dir_path_relative", "set_temp_dir_path", {{"rid", 1}, {"value", "./x"}},
+        ModuleCase{"set_temp_dir_path_relative",
+                   "set_temp_dir_path",
+                   {{"rid", 1}, {"value", "./x"}},
                    "err: the folder `./x` is not an absolute path"},
-        ModuleCase{"set_temp_dir_path_null", "set_temp_dir_path", {{"rid", 1}, {"value", nullptr}}, "ok: null"},
-        ModuleCase{"unknown_command", "get_menu", {{"rid", 1}}, "err: Command plugin:tray|get_menu not allowed by ACL"}),
+        ModuleCase{
+            "set_temp_dir_path_null", "set_temp_dir_path", {{"rid", 1}, {"value", nullptr}}, "ok: null"},
+        ModuleCase{"unknown_command",
+                   "get_menu",
+                   {{"rid", 1}},
+                   "err: Command plugin:tray|get_menu not allowed by ACL"}),
     case_name);
 
 // ---- what the icons show -------------------------------------------------------------------------
@@ -201,7 +278,10 @@ class Tray : public TrayFixture, public ::testing::Test {};
 TEST_F(Tray, NewShowsTheOptionsAndTheSettersChangeThem) {
   ASSERT_EQ(road.call("plugin:maker|make", {{"first", 9}}), "ok: 1");
   ASSERT_EQ(tray("new", {{"options",
-                          {{"id", "laps"}, {"tooltip", "Lap times"}, {"title", "P3"}, {"visible", false},
+                          {{"id", "laps"},
+                           {"tooltip", "Lap times"},
+                           {"title", "P3"},
+                           {"visible", false},
                            {"menuOnLeftClick", false}}},
                          {"icon", 1}}),
             R"(ok: [2,"laps"])");
@@ -336,7 +416,8 @@ TEST_F(Tray, RemoveByIdEndsAnIconAndItsIdCanBeUsedAgain) {
 }
 
 TEST_F(Tray, APageAtItsBoundMakesNoIcon) {
-  for (std::size_t i = 1; i < ResourceTable::max_per_page; ++i) ASSERT_EQ(road.call("plugin:maker|make", {}), "ok: " + std::to_string(i));
+  for (std::size_t i = 1; i < ResourceTable::max_per_page; ++i)
+    ASSERT_EQ(road.call("plugin:maker|make", {}), "ok: " + std::to_string(i));
   ASSERT_EQ(tray("new", Json::object()), R"(ok: [1024,"tray-1"])");
   EXPECT_EQ(tray("new", Json::object()), "err: a page can hold at most 1024 resources");
   EXPECT_EQ(tray("get_by_id", {{"id", "tray-1"}}), "err: a page can hold at most 1024 resources");
@@ -353,7 +434,8 @@ void count_menu_event(AppHandle&, const MenuEvent& event) {
 TEST_F(Tray, TheProgramsOwnIconStaysWithItsIdAndHandlerUntilAPageRemovesIt) {
   auto quit = MenuItem::with_id(road.h.handle(), "quit", "Quit", true, std::nullopt);
   auto menu = Menu::with_items(road.h.handle(), {&*quit});
-  auto own = TrayIconBuilder().tooltip("Own").menu(*menu).on_menu_event(&count_menu_event).build(road.h.handle());
+  auto own =
+      TrayIconBuilder().tooltip("Own").menu(*menu).on_menu_event(&count_menu_event).build(road.h.handle());
   ASSERT_TRUE(own);
   ASSERT_EQ(own->id(), "tray-1");
   ASSERT_EQ(tray("new", {{"options", {{"id", "page"}}}}), R"(ok: [1,"page"])");
@@ -423,8 +505,10 @@ TEST_F(Tray, TheIconFolderIsInsideTheRuntimeFolderAndTheUsersOwn) {
   EXPECT_EQ(set(open_to_all), "err: the folder `" + open_to_all + "` may be written by other users");
   EXPECT_EQ(set(link_out), "err: the folder `" + link_out + "` is not inside the program's runtime folder `" +
                                runtime.program + "`");
-  EXPECT_EQ(set(inside + "/../../"), "err: the folder `" + inside + "/../../` is not inside the program's runtime "
-                                     "folder `" + runtime.program + "`");
+  EXPECT_EQ(set(inside + "/../../"), "err: the folder `" + inside +
+                                         "/../../` is not inside the program's runtime "
+                                         "folder `" +
+                                         runtime.program + "`");
   EXPECT_EQ(set(file), "err: the folder `" + file + "` is not a folder");
   EXPECT_EQ(set(runtime.program + "/none"),
             "err: the folder `" + runtime.program + "/none` cannot be used: No such file or directory");
