@@ -50,7 +50,7 @@ class Probe final : public fw::RuntimeEvents {
     tray.id = "probe";
     tray.icon = fw::IconImage{pixels, 64, 64};
     tray.tooltip = "probe";
-    tray.icon_folder = fw::runtime_folder("fw-gtk-probe");
+    tray.icon_folder = fw::runtime_folder(fw::PathResolver::system("fw-gtk-probe"), "fw-gtk-probe");
     tray.menu = {entry(1, "one", "First"), entry(2, "two", "Second"), entry(quit_key, "quit", "Quit")};
     auto made = backend_.create_tray(tray);
     if (made) tray_ = std::move(*made);

@@ -4,6 +4,7 @@
 
 #include "app_state.hpp"
 #include "core_modules.hpp"
+#include "fw/icon_folder.hpp"
 #include "fw/log.hpp"
 
 namespace fw {
@@ -20,7 +21,7 @@ AppState::AppState(std::shared_ptr<Backend> backend_, AppContext context_, PathR
       paths(std::move(paths_)),
       key(CallKey::generate()),
       alive(std::make_shared<AppState*>(this)) {
-  trays = std::make_shared<TrayRegistry>(*backend, context.settings.appIdentifier);
+  trays = std::make_shared<TrayRegistry>(*backend, runtime_folder(paths, context.settings.appIdentifier));
   origins.app_origins = context.settings.security.appOrigins;
 }
 

@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <random>
@@ -73,9 +72,8 @@ bool write_all(int fd, std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::string runtime_folder(std::string_view identifier) {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  std::string base = runtime != nullptr && runtime[0] == '/' ? runtime : g_get_user_runtime_dir();
+std::string runtime_folder(const PathResolver& paths, std::string_view identifier) {
+  std::string base = paths.folder("RUNTIME").value_or(g_get_user_runtime_dir());
   return base + "/" + std::string(identifier.empty() ? "fw" : identifier);
 }
 

@@ -54,8 +54,8 @@ std::string click_json(std::string_view id, const TrayClick& click) {
 
 }  // namespace
 
-TrayRegistry::TrayRegistry(Backend& backend, std::string_view identifier)
-    : backend_(backend), runtime_folder_(fw::runtime_folder(identifier)) {}
+TrayRegistry::TrayRegistry(Backend& backend, std::string runtime_folder)
+    : backend_(backend), runtime_folder_(std::move(runtime_folder)) {}
 
 // The native icons go before the pictures they show.
 TrayRegistry::~TrayRegistry() {

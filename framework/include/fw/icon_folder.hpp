@@ -9,11 +9,13 @@
 #include <string_view>
 
 #include "fw/error.hpp"
+#include "fw/paths.hpp"
 
 namespace fw {
 
-// $XDG_RUNTIME_DIR/<identifier> (GLib's runtime folder when the variable is unset); not made here.
-[[nodiscard]] std::string runtime_folder(std::string_view identifier);
+// The program's runtime folder: the resolver's $RUNTIME (GLib's runtime folder when it names none)
+// joined with `identifier`; not made here.
+[[nodiscard]] std::string runtime_folder(const PathResolver& paths, std::string_view identifier);
 
 // The folder `path` names, with its links resolved, when it is `within` or inside it, exists, and is
 // a folder of the user's own that no one else may write to.

@@ -64,8 +64,8 @@ class TrayRegistry : public std::enable_shared_from_this<TrayRegistry> {
   static constexpr std::size_t max_tooltip_bytes = 1024;
   static constexpr std::size_t max_title_bytes = 256;
 
-  // `identifier` names the program's runtime folder, where icon files go by default.
-  TrayRegistry(Backend& backend, std::string_view identifier);
+  // Icon files go into `runtime_folder` by default, and only inside it.
+  TrayRegistry(Backend& backend, std::string runtime_folder);
   TrayRegistry(const TrayRegistry&) = delete;
   TrayRegistry& operator=(const TrayRegistry&) = delete;
   ~TrayRegistry();

@@ -21,17 +21,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A runtime folder of the test's own, set before the application is built.
+// A runtime folder of the test's own, which the application's resolver names.
 struct TempRuntime {
   TempRuntime() {
     std::string pattern = (fs::temp_directory_path() / "tray-test-XXXXXX").string();
     folder = ::mkdtemp(pattern.data());
-    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     program = folder + "/test.app";
     fs::create_directory(program);
     fs::permissions(program, fs::perms::owner_all, fs::perm_options::replace);
   }
   ~TempRuntime() { fs::remove_all(folder); }
+  [[nodiscard]] PathResolver paths() const { return PathResolver({{"RUNTIME", folder}}); }
   std::string folder;
   std::string program;  // the program's runtime folder
 };
@@ -98,7 +98,7 @@ class TrayFixture {
   }
 
   TempRuntime runtime;
-  ModuleRoad road{image_maker()};
+  ModuleRoad road{image_maker(), runtime.paths()};
 };
 
 // ---- a table of answers -------------------------------------------------------------------------
