@@ -3,7 +3,7 @@
 
 #include "args.hpp"
 #include "fw/app.hpp"
-#include "fw/tray_registry.hpp"
+#include "fw/shown_menus.hpp"
 
 namespace fw::modules::resources {
 namespace {
@@ -12,7 +12,7 @@ Result<Json> close(const Invoke& call) {
   auto rid = id_arg(call, "rid");
   if (!rid) return std::unexpected(rid.error());
   if (auto done = call.app().resources().close(caller(call), *rid); !done) return std::unexpected(done.error());
-  call.app().trays().refresh_menus();  // a menu that a tray icon showed may have gone with it
+  refresh_menus(call.app());  // a menu that a tray icon showed may have gone with it
   return Json(nullptr);
 }
 

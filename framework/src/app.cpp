@@ -89,7 +89,7 @@ void AppState::on_window_destroyed(const std::string& label, const WindowGeometr
   bus.webview_gone(label);
   drop_page_menus(label, std::nullopt);
   resources.webview_gone(label);
-  trays->refresh_menus();  // a menu of that page's that an icon showed has gone
+  refresh_menus();  // a menu of that page's that an icon showed has gone
   (void)bus.emit_to(label, window_events::destroyed, nullptr);
   auto app = handle();
   for (auto& plugin : plugins) plugin->on_window_destroyed(app, label, last);
@@ -100,7 +100,7 @@ void AppState::on_page_changed(const std::string& webview, std::uint64_t page) {
   drop_page_menus(webview, page);
   bus.page_changed(webview, page);
   resources.page_changed(webview, page);
-  trays->refresh_menus();
+  refresh_menus();
 }
 
 void AppState::on_window_changed(const std::string& label, const WindowChange& change) {
